@@ -1,0 +1,22 @@
+#include "dialogs/imaps.h"
+
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "ui_imaps.h"
+#include "utils/utils.h"
+
+TInteractiveMaps::TInteractiveMaps(QWidget* owner) : TForm(owner), ui(new Ui::InteractiveMaps) {
+  LoadLayout(*ui);
+}
+
+TInteractiveMaps::~TInteractiveMaps() { delete ui; }
+
+void TInteractiveMaps::ArcExplorerButtonClick(QObject*) {
+  Dispatch([&] { LaunchInstaller(kArcExplorerSetup); });
+}
+
+void TInteractiveMaps::FormClose(QObject*, TCloseAction* Action) {
+  // Shown modally, the form is freed by whoever showed it; this request is
+  // then dropped.
+  Dispatch([&] { *Action = caFree; });
+}

@@ -1,0 +1,71 @@
+#include "main/main_form.h"
+
+#include "dialogs/about.h"
+#include "dialogs/imaps.h"
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/shell.h"
+#include "ui_main.h"
+#include "utils/utils.h"
+
+TForm1::TForm1(QWidget* owner) : TForm(owner), ui(new Ui::Form1) {
+  LoadLayout(*ui);
+  designLeft_ = Left();
+  designTop_ = Top();
+  designWidth_ = Width();
+  designHeight_ = Height();
+}
+
+TForm1::~TForm1() { delete ui; }
+
+void TForm1::FormCreate(QObject*) {
+  // The background is looked up in the current folder, not under the
+  // program folder: a start from another working folder shows no picture.
+  Dispatch([&] { ui->Image2->Picture().LoadFromFile("home.jpg"); });
+}
+
+void TForm1::FormResize(QObject*) {
+  Dispatch([&] {
+    SetTop(DesignTop);
+    SetLeft(DesignLeft);
+    SetHeight(DesignHeight);
+    SetWidth(DesignWidth);
+  });
+}
+
+void TForm1::iMapsButtonClick(QObject*) {
+  Dispatch([&] {
+    auto dialog = NewForm<TInteractiveMaps>(nullptr);
+    dialog->ShowModal();
+  });
+}
+
+void TForm1::ReadmeButtonClick(QObject*) {
+  Dispatch([&] { OpenWithShell(ProgramFolder() + "readme.txt"); });
+}
+
+void TForm1::AboutbuttonClick(QObject*) {
+  Dispatch([&] {
+    // Owned by the main window: closing only hides it, and every box made
+    // so far goes when the main window goes.
+    TAboutBox* box = NewForm<TAboutBox>(this).release();
+    box->SetHeldByCaller(false);
+    box->ShowModal();
+  });
+}
+
+void TForm1::ExploreButtonClick(QObject*) {
+  Dispatch([&] {
+    const std::string folder = ProgramFolder();
+    ShellExecuteA(Application()->Handle(), "Open", folder.c_str(), "explorer.exe", "",
+                  SW_SHOWNORMAL);
+  });
+}
+
+void TForm1::OrlaButtonClick(QObject*) {
+  Dispatch([&] { OpenWithShell(ui->OrlaButton->Hint()); });
+}
+
+void TForm1::ExitButtonClick(QObject*) {
+  Dispatch([&] { Close(); });
+}

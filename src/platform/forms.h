@@ -1,0 +1,119 @@
+#pragma once
+// The form base: a top-level window built from a stored layout (a uic class),
+// with the creation, close and resize events of the layout, modal showing,
+// close actions, owner-based destruction and designed placement.
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class QEventLoop;
+class TForm;
+
+// Creates a form with its creation handler run after the constructor, held
+// by the caller: destroyed when the holder goes, normally or by an exception.
+template <class T>
+struct FormDeleter {
+  void operator()(T* form) const { delete form; }
+};
+template <class T>
+using FormHolder = std::unique_ptr<T, FormDeleter<T>>;
+template <class T, class... Args>
+FormHolder<T> NewForm(Args&&... args) {
+  FormHolder<T> form(new T(std::forward<Args>(args)...));
+  form->SetHeldByCaller(true);
+  form->AfterConstruction();
+  return form;
+}
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+class TForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  // owner: the form that destroys this one with itself, or nullptr.
+  explicit TForm(QWidget* owner);
+  ~TForm() override;
+
+  // Shows the form and runs a modal loop until it is closed; every other
+  // window of the program takes no input meanwhile. Returns the modal result.
+  int ShowModal();
+  void Show();
+  // Closes the form: ends a modal loop with mrCancel, runs the close event
+  // and carries out its close action; the main window's close ends the
+  // program. Inside an event handler this happens once the handler returns.
+  void Close();
+  // Frees the form once control is back in the message loop; discarded when
+  // the form is destroyed before.
+  void Release();
+
+  int ModalResult() const { return modalResult_; }
+  void SetModalResult(int result);
+  bool IsModal() const { return modal_; }
+  // A form held by its creator is freed by it alone: a free-on-close
+  // request is then dropped.
+  void SetHeldByCaller(bool held) { heldByCaller_ = held; }
+
+  // Bounds of the window with its frame and title bar.
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  void SetLeft(int value);
+  void SetTop(int value);
+  void SetWidth(int value);
+  void SetHeight(int value);
+  int ClientWidth() const { return width(); }
+  int ClientHeight() const { return height(); }
+
+  // Where a form of the given outer size lands when centred on a screen.
+  static QPoint CenteredOrigin(const QSize& screen, const QSize& outer);
+
+  // Runs the creation handler; called once, after the constructor's body.
+  void AfterConstruction();
+
+ signals:
+  // The form's own events; the layout binds them to handlers by name.
+  void OnCreate(QObject* Sender);
+  void OnClose(QObject* Sender, TCloseAction* Action);
+  void OnResize(QObject* Sender);
+
+ protected:
+  // Builds the window from its stored layout. Call first in the constructor.
+  template <class Ui>
+  void LoadLayout(Ui& ui) {
+    ui.setupUi(this);
+    ApplyLayoutSettings();
+  }
+
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void ApplyLayoutSettings();
+  void ShowWindow();
+  void CloseNow();
+  QSize FrameExtra() const;
+
+  int modalResult_ = mrNone;
+  bool modal_ = false;
+  bool layoutLoaded_ = false;
+  bool shownOnce_ = false;
+  bool centreOnShow_ = false;
+  bool heldByCaller_ = false;
+  QEventLoop* loop_ = nullptr;
+  friend class TApplication;
+  friend void DeferredCloseNow(TForm*);
+};
+
+// Carries out a close that waited for its handler to return.
+void DeferredCloseNow(TForm* form);
+
+// Lays out the children of a container by their "Align" setting (alTop,
+// alBottom, alLeft, alRight, alClient), in that order, the way the layouts
+// expect. A control aligned to the bottom or right never moves up or left of
+// its designed place: when it does not fit it runs past the edge instead.
+void RealignChildren(QWidget* container);

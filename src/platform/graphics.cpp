@@ -1,0 +1,79 @@
+#include "platform/graphics.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/application.h"
+#include "platform/host.h"
+#include "platform/jpeg_decoder.h"
+#include "platform/sysutils.h"
+
+namespace {
+// Larger than any picture the decoder accepts would plausibly be.
+constexpr std::uintmax_t kMaxFileSize = 512u * 1024 * 1024;
+
+[[noreturn]] void CannotOpen(const std::string& fileName) {
+  throw EFOpenError("Cannot open file " + fileName);
+}
+}  // namespace
+
+void ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) {
+  if (!host::FileExists(fileName)) CannotOpen(fileName);
+  std::ifstream in(host::MapPath(fileName), std::ios::binary | std::ios::ate);
+  if (!in) CannotOpen(fileName);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxFileSize) CannotOpen(fileName);
+  out.resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) CannotOpen(fileName);
+}
+
+void TJPEGImage::LoadFromFile(const std::string& fileName) {
+  std::vector<std::uint8_t> bytes;
+  ReadWholeFile(fileName, bytes);
+  LoadFromBytes(bytes.data(), bytes.size());
+}
+
+void TJPEGImage::LoadFromBytes(const std::uint8_t* data, std::size_t size) {
+  JpegDecompressor decoder;
+  JpegStatus status = decoder.Open(data, size);
+  if (status.ok()) status = decoder.Start(1);
+  if (!status.ok()) throw EJPEG(status.message);
+  QImage image(decoder.OutputWidth(), decoder.OutputHeight(), QImage::Format_RGB888);
+  if (image.isNull()) throw EOutOfMemory("Out of memory");
+  status = decoder.ReadInto(image.bits(), static_cast<std::size_t>(image.bytesPerLine()));
+  if (!status.ok()) throw EJPEG(status.message);
+  image_ = std::move(image);
+}
+
+void TRasterImage::LoadFromFile(const std::string& fileName) {
+  std::vector<std::uint8_t> bytes;
+  ReadWholeFile(fileName, bytes);
+  QImage image;
+  if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size())))
+    throw EInvalidGraphic("Bitmap image is not valid");
+  image_ = std::move(image);
+}
+
+void TPicture::LoadFromFile(const std::string& fileName) {
+  std::string ext = ExtractFileExt(fileName);
+  if (!ext.empty()) ext.erase(0, 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "jpg" || ext == "jpeg") {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(fileName);
+    Assign(jpeg.Image());
+  } else if (ext == "bmp" || ext == "ico") {
+    TRasterImage raster;
+    raster.LoadFromFile(fileName);
+    Assign(raster.Image());
+  } else {
+    throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
+  }
+}
+
+void TPicture::Assign(const QImage& image) {
+  image_ = image;
+  if (OnChange) OnChange();
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Pictures: a picture holds one graphic, loaded from a file by its
+// extension. JPEG files are decoded with libjpeg-turbo.
+
+#include <QImage>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TGraphic {
+ public:
+  virtual ~TGraphic() = default;
+  virtual void LoadFromFile(const std::string& fileName) = 0;
+  const QImage& Image() const { return image_; }
+  int Width() const { return image_.width(); }
+  int Height() const { return image_.height(); }
+  bool Empty() const { return image_.isNull(); }
+
+ protected:
+  QImage image_;
+};
+
+// A JPEG picture: full size, 24 bits per pixel. Raises EFOpenError
+// "Cannot open file <name>" when the file cannot be read and EJPEG
+// "JPEG error #<code>" when the library gives up on the data.
+class TJPEGImage : public TGraphic {
+ public:
+  void LoadFromFile(const std::string& fileName) override;
+  void LoadFromBytes(const std::uint8_t* data, std::size_t size);
+};
+
+// Bitmaps and icons, read through Qt's image readers.
+class TRasterImage : public TGraphic {
+ public:
+  void LoadFromFile(const std::string& fileName) override;
+};
+
+class TPicture {
+ public:
+  // Chooses the graphic class by the file's extension, without regard to
+  // case ("jpg" and "jpeg": JPEG; "bmp", "ico": raster). An unknown
+  // extension raises EInvalidGraphic. A failed load keeps the old picture.
+  void LoadFromFile(const std::string& fileName);
+  void Assign(const QImage& image);
+  const QImage& Image() const { return image_; }
+  int Width() const { return image_.width(); }
+  int Height() const { return image_.height(); }
+  bool Empty() const { return image_.isNull(); }
+  std::function<void()> OnChange;
+
+ private:
+  QImage image_;
+};
+
+// Reads a whole file the program names (mapped to the host); raises
+// EFOpenError "Cannot open file <name>" when that is not possible.
+void ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out);

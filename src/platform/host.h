@@ -1,0 +1,88 @@
+#pragma once
+// Host file services. Everything here works on byte strings: the paths the
+// program builds (backslash separators, plain concatenation, disc text in
+// Windows-1252) and the names the host file system stores. No Qt in here.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// Full path of the running executable, as the system reports it.
+std::string ExeName();
+
+// Everything up to and including the last path delimiter; "" when there is
+// none. Delimiters are "\" and the drive colon on Windows, "\" and "/" here.
+std::string ExtractFilePath(std::string_view path);
+// The same with Windows' delimiters on every host, for paths that come from a
+// Windows disc description.
+std::string ExtractFilePathWindows(std::string_view path);
+
+// Maps a program path onto the host's file system. On Windows it is returned
+// unchanged. Elsewhere backslashes become slashes and every component is
+// looked up: the exact name wins, then the component's Windows-1252 bytes
+// re-encoded as UTF-8, then a match without regard to letter case (the
+// byte-wise smallest of several, so the choice is repeatable). A component
+// that matches nothing is kept as written, and so is the rest of the path
+// (re-encoded as UTF-8 where it is not valid UTF-8). Empty components, "." and
+// ".." are kept as they are. A relative path stays relative. When the path
+// exists as written it is returned without looking into any folder.
+std::string MapPath(std::string_view programPath);
+
+// True when the mapped path names an entry that is not a folder.
+bool FileExists(std::string_view programPath);
+bool DirectoryExists(std::string_view programPath);
+
+// The process's current folder in host form, without trailing separator
+// (except for the root).
+std::string GetCurrentDir();
+// Changes the current folder (mapped); false when that fails.
+bool SetCurrentDir(std::string_view programPath);
+
+// Entries of a folder as stored, listed with the system's own calls so that
+// names that are not valid UTF-8 are seen too. "." and ".." left out. `out` is
+// replaced, in byte order of the names; false (and `out` empty) when the folder
+// cannot be read. Symbolic links count as what they point to.
+struct DirEntry {
+  std::string name;  // bytes as stored
+  bool isDirectory = false;
+  bool isHidden = false;  // name starts with "." here; attribute on Windows
+};
+bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out);
+
+// --- single-byte text -------------------------------------------------------
+bool IsValidUtf8(std::string_view bytes);
+// Windows-1252 to UTF-8; the five bytes the code page leaves unassigned map to
+// the C1 control of the same number, as Windows does.
+std::string Cp1252ToUtf8(std::string_view bytes);
+// UTF-8 to Windows-1252, replacing `out`; false when a character has no
+// Windows-1252 form or the input is not valid UTF-8 (out keeps "?" in its
+// place, one per character or stray byte).
+bool Utf8ToCp1252(std::string_view utf8, std::string& out);
+// Upper case by Windows-1252's rules, letters beyond ASCII included.
+char Cp1252Upper(char c);
+std::string Cp1252UpperCase(std::string_view bytes);
+// How a host name or a program text is shown: UTF-8 as is when valid,
+// otherwise read as Windows-1252. Result is UTF-8.
+std::string ToDisplayUtf8(std::string_view bytes);
+
+// The code point of a Windows-1252 byte, and the byte of a code point (-1 when
+// the code page has none).
+char32_t Cp1252CodePoint(unsigned char byte);
+int Cp1252ByteOf(char32_t codePoint);
+// A name as compared without regard to letter case: decoded (UTF-8 when valid,
+// otherwise Windows-1252) and upper-cased by Windows-1252's rules; characters
+// the code page does not have stay as they are.
+std::u32string CaseFoldKey(std::string_view name);
+
+namespace detail {
+// Everything up to and including the last of `delimiters` in `path`.
+inline std::string UpToLastDelimiter(std::string_view path, std::string_view delimiters) {
+  const std::size_t at = path.find_last_of(delimiters);
+  return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at + 1));
+}
+}  // namespace detail
+
+}  // namespace host

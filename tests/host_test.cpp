@@ -1,0 +1,494 @@
+#include "platform/host.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <cstdlib>
+#include <cwctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Shows bytes that are not printable ASCII as \xNN in failure messages.
+std::string Escaped(std::string_view bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// A scratch folder under /tmp, removed again afterwards. Paths are built with
+// raw bytes so that names which are not valid UTF-8 can be made.
+class TempTree {
+ public:
+  TempTree() {
+    std::string pattern = "/tmp/tessel-host-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    char* real = ::realpath(pattern.c_str(), nullptr);
+    root_ = real;
+    std::free(real);
+  }
+  ~TempTree() { std::filesystem::remove_all(root_); }
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  // Absolute path without trailing slash.
+  const std::string& root() const { return root_; }
+  // The folder as the program spells it: with its delimiter at the end.
+  std::string programFolder() const { return root_ + "/"; }
+
+  void Dir(const std::string& rel) const {
+    ASSERT_EQ(::mkdir((root_ + "/" + rel).c_str(), 0755), 0) << Escaped(rel);
+  }
+  void File(const std::string& rel) const {
+    const int fd = ::open((root_ + "/" + rel).c_str(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << Escaped(rel);
+    ::close(fd);
+  }
+  void Link(const std::string& target, const std::string& rel) const {
+    ASSERT_EQ(::symlink(target.c_str(), (root_ + "/" + rel).c_str()), 0) << Escaped(rel);
+  }
+
+ private:
+  std::string root_;
+};
+
+// Restores the current folder when a test changed it.
+class CurrentDirGuard {
+ public:
+  CurrentDirGuard() : saved_(host::GetCurrentDir()) {}
+  ~CurrentDirGuard() { (void)::chdir(saved_.c_str()); }
+
+ private:
+  std::string saved_;
+};
+
+// --- MapPath -----------------------------------------------------------------
+
+class MapPathTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tree_ = new TempTree;
+    const TempTree& t = *tree_;
+    // A disc copied in other letter case.
+    t.Dir("SOFTWARE");
+    t.Dir("SOFTWARE/ArcExplorer2");
+    t.File("SOFTWARE/ArcExplorer2/AE2SETUP.EXE");
+    // Two folders that differ only in case.
+    t.Dir("Data");
+    t.File("Data/Index.txt");
+    t.Dir("DATA");
+    t.File("DATA/Index.txt");
+    t.Dir("mix");
+    t.File("mix/readme.TXT");
+    t.File("mix/README.txt");
+    t.File("mix/ReadMe.txt");
+    // Raw Windows-1252 bytes, as a copied disc may store them.
+    t.File("R\xe9sum\xe9.pdf");
+    // UTF-8 names.
+    t.File("R\xc3\xa9sum\xc3\xa9-utf8.pdf");
+    t.File("\xc5\xb8les.txt");   // Ÿles.txt
+    t.File("Gro\xc3\x9f.txt");   // Groß.txt
+    t.File("\xce\xa9mega.txt");  // Ωmega.txt, Ω is not in Windows-1252
+  }
+  static void TearDownTestSuite() {
+    delete tree_;
+    tree_ = nullptr;
+  }
+  static TempTree* tree_;
+};
+TempTree* MapPathTest::tree_ = nullptr;
+
+struct MapCase {
+  const char* program;   // relative to the program folder, as the program writes it
+  const char* expected;  // relative to the tree
+};
+
+TEST_F(MapPathTest, FindsStoredNames) {
+  const MapCase cases[] = {
+      {"software\\arcexplorer2\\ae2setup.exe", "SOFTWARE/ArcExplorer2/AE2SETUP.EXE"},
+      {"SOFTWARE\\ArcExplorer2\\AE2SETUP.EXE", "SOFTWARE/ArcExplorer2/AE2SETUP.EXE"},
+      {"software\\", "SOFTWARE/"},
+      // The exact name wins over the byte-wise smaller "DATA".
+      {"Data\\index.txt", "Data/Index.txt"},
+      {"data\\index.txt", "DATA/Index.txt"},
+      {"mix\\readme.txt", "mix/README.txt"},
+      {"MIX\\rEADME.tXT", "mix/README.txt"},
+      // Stored as raw Windows-1252: handed back as stored.
+      {"R\xe9sum\xe9.pdf", "R\xe9sum\xe9.pdf"},
+      {"r\xc9SUM\xc9.PDF", "R\xe9sum\xe9.pdf"},
+      {"r\xc3\xa9sum\xc3\xa9.PDF", "R\xe9sum\xe9.pdf"},
+      // Windows-1252 program text, UTF-8 stored name.
+      {"R\xe9sum\xe9-utf8.pdf", "R\xc3\xa9sum\xc3\xa9-utf8.pdf"},
+      {"R\xc9SUM\xc9-UTF8.PDF", "R\xc3\xa9sum\xc3\xa9-utf8.pdf"},
+      {"r\xc3\x89sum\xc3\x89-UTF8.pdf", "R\xc3\xa9sum\xc3\xa9-utf8.pdf"},
+      {"\xffLES.TXT", "\xc5\xb8les.txt"},  // ÿ folds to Ÿ
+      {"GRO\xdf.TXT", "Gro\xc3\x9f.txt"},
+      {"\xce\xa9MEGA.TXT", "\xce\xa9mega.txt"},
+      // ω is not in the code page, so it is not folded onto Ω.
+      {"\xcf\x89MEGA.TXT", "\xcf\x89MEGA.TXT"},
+      // No match: that component and the rest kept as written, in UTF-8.
+      {"software\\missing\\Sub\\f\xe9.txt", "SOFTWARE/missing/Sub/f\xc3\xa9.txt"},
+      {"nothing\xe9\\software", "nothing\xc3\xa9/software"},
+      // Doubled separators, "." and ".." are kept.
+      {"software\\\\arcexplorer2\\.\\..\\arcexplorer2\\ae2setup.exe",
+       "SOFTWARE//ArcExplorer2/./../ArcExplorer2/AE2SETUP.EXE"},
+      // A file is no folder: nothing is found inside it.
+      {"software\\arcexplorer2\\ae2setup.exe\\x", "SOFTWARE/ArcExplorer2/AE2SETUP.EXE/x"},
+  };
+  for (const MapCase& c : cases) {
+    const std::string mapped = host::MapPath(tree_->programFolder() + c.program);
+    EXPECT_EQ(Escaped(mapped), Escaped(tree_->programFolder() + c.expected))
+        << "program path: " << Escaped(c.program);
+  }
+}
+
+TEST_F(MapPathTest, SeveralCaseMatchesGiveTheSmallestWhateverTheOrderOfCreation) {
+  std::array<std::string, 3> names = {"readme.TXT", "ReadMe.txt", "README.txt"};
+  std::sort(names.begin(), names.end());
+  int folder = 0;
+  do {
+    const std::string dir = "order" + std::to_string(folder++);
+    tree_->Dir(dir);
+    for (const std::string& name : names) tree_->File(dir + "/" + name);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      EXPECT_EQ(host::MapPath(tree_->programFolder() + dir + "\\readme.txt"),
+                tree_->programFolder() + dir + "/README.txt");
+    }
+  } while (std::next_permutation(names.begin(), names.end()));
+}
+
+TEST_F(MapPathTest, RelativePathStaysRelative) {
+  CurrentDirGuard guard;
+  ASSERT_EQ(::chdir(tree_->root().c_str()), 0);
+  EXPECT_EQ(host::MapPath("software\\arcexplorer2\\ae2setup.exe"),
+            "SOFTWARE/ArcExplorer2/AE2SETUP.EXE");
+  EXPECT_EQ(host::MapPath(".\\software\\..\\mix\\readme.txt"), "./SOFTWARE/../mix/README.txt");
+  EXPECT_EQ(host::MapPath("missing.txt"), "missing.txt");
+  EXPECT_EQ(host::MapPath(""), "");
+}
+
+TEST_F(MapPathTest, RootFolderAsProgramFolder) {
+  // ExtractFilePath("/TesselCD") is "/"; the walk then starts at the root.
+  struct stat st;
+  if (::lstat("/TMP", &st) == 0) GTEST_SKIP() << "/TMP exists";
+  const std::string leaf = tree_->root().substr(std::string("/tmp/").size());
+  ASSERT_EQ(tree_->root(), "/tmp/" + leaf);
+  const std::string folder = host::ExtractFilePath("/TesselCD");
+  ASSERT_EQ(folder, "/");
+  EXPECT_EQ(host::MapPath(folder + "TMP\\" + leaf + "\\software\\arcexplorer2\\ae2setup.exe"),
+            "/tmp/" + leaf + "/SOFTWARE/ArcExplorer2/AE2SETUP.EXE");
+  EXPECT_EQ(host::MapPath(folder + "tessel-no-such-entry\\readme.txt"),
+            "/tessel-no-such-entry/readme.txt");
+}
+
+// --- existence, folders ------------------------------------------------------
+
+TEST(FileServicesTest, FileAndDirectoryExists) {
+  TempTree t;
+  t.Dir("Docs");
+  t.Dir("Docs/manual.pdf");  // a folder where a file should be
+  t.File("Docs/guide.pdf");
+  t.Link("guide.pdf", "Docs/link.pdf");
+  t.Link("gone.pdf", "Docs/dangling.pdf");
+  t.Link(".", "Docs/self");
+  const std::string p = t.programFolder();
+  struct Case {
+    std::string program;
+    bool file;
+    bool directory;
+  };
+  const Case cases[] = {
+      {p + "docs\\manual.pdf", false, true},
+      {p + "docs\\GUIDE.PDF", true, false},
+      {p + "docs\\link.pdf", true, false},
+      {p + "docs\\dangling.pdf", false, false},
+      {p + "docs\\self", false, true},
+      {p + "docs\\missing.pdf", false, false},
+      {p + "DOCS", false, true},
+      {p + "DOCS\\", false, true},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::FileExists(c.program), c.file) << c.program;
+    EXPECT_EQ(host::DirectoryExists(c.program), c.directory) << c.program;
+  }
+}
+
+TEST(FileServicesTest, CurrentDirectoryIsSetThroughMapping) {
+  TempTree t;
+  t.Dir("SOFTWARE");
+  t.Dir("SOFTWARE/ArcExplorer2");
+  CurrentDirGuard guard;
+  EXPECT_TRUE(host::SetCurrentDir(t.programFolder() + "software\\arcexplorer2"));
+  EXPECT_EQ(host::GetCurrentDir(), t.root() + "/SOFTWARE/ArcExplorer2");
+  EXPECT_TRUE(host::SetCurrentDir(".."));
+  EXPECT_EQ(host::GetCurrentDir(), t.root() + "/SOFTWARE");
+  EXPECT_FALSE(host::SetCurrentDir(t.programFolder() + "missing"));
+  EXPECT_EQ(host::GetCurrentDir(), t.root() + "/SOFTWARE");
+  EXPECT_TRUE(host::SetCurrentDir("/"));
+  EXPECT_EQ(host::GetCurrentDir(), "/");
+}
+
+TEST(FileServicesTest, ExeNameIsThisTest) {
+  const std::string exe = host::ExeName();
+  ASSERT_FALSE(exe.empty());
+  EXPECT_EQ(exe.front(), '/');
+  EXPECT_EQ(exe.substr(host::ExtractFilePath(exe).size()), "host_test");
+  EXPECT_TRUE(host::FileExists(exe));
+}
+
+TEST(FileServicesTest, ListDirectorySeesEveryStoredName) {
+  TempTree t;
+  t.Dir("pics");
+  t.File("pics/b.jpg");
+  t.File("pics/.hidden");
+  t.File("pics/R\xe9sum\xe9.jpg");
+  t.Dir("pics/Sub");
+  t.Dir("pics/.cache");
+  t.Link("Sub", "pics/to-sub");
+  t.Link("b.jpg", "pics/to-b");
+
+  std::vector<host::DirEntry> entries;
+  ASSERT_TRUE(host::ListDirectory(t.root() + "/pics", entries));
+  struct Expected {
+    const char* name;
+    bool directory;
+    bool hidden;
+  };
+  const Expected expected[] = {
+      {".cache", true, true},  {".hidden", false, true}, {"R\xe9sum\xe9.jpg", false, false},
+      {"Sub", true, false},    {"b.jpg", false, false},  {"to-b", false, false},
+      {"to-sub", true, false},
+  };
+  ASSERT_EQ(entries.size(), std::size(expected));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(Escaped(entries[i].name), Escaped(expected[i].name)) << i;
+    EXPECT_EQ(entries[i].isDirectory, expected[i].directory) << expected[i].name;
+    EXPECT_EQ(entries[i].isHidden, expected[i].hidden) << expected[i].name;
+  }
+
+  entries.push_back({"stale", false, false});
+  EXPECT_FALSE(host::ListDirectory(t.root() + "/missing", entries));
+  EXPECT_TRUE(entries.empty());
+  EXPECT_FALSE(host::ListDirectory(t.root() + "/pics/b.jpg", entries));
+}
+
+// --- ExtractFilePath ---------------------------------------------------------
+
+struct PathCase {
+  const char* path;
+  const char* expected;
+};
+
+TEST(ExtractFilePathTest, HostDelimiters) {
+  const PathCase cases[] = {
+      {"/opt/disc/TesselCD", "/opt/disc/"},
+      {"/TesselCD", "/"},
+      {"TesselCD", ""},
+      {"", ""},
+      {"/opt/disc/", "/opt/disc/"},
+      {"software\\arcexplorer2\\ae2setup.exe", "software\\arcexplorer2\\"},
+      {"a\\b/c", "a\\b/"},
+      {"a/b\\c", "a/b\\"},
+      {"D:TesselCD", ""},
+  };
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(host::ExtractFilePath(c.path), c.expected) << '"' << c.path << '"';
+  }
+}
+
+TEST(ExtractFilePathTest, WindowsDelimiters) {
+  const PathCase cases[] = {
+      {"D:\\TesselCD.exe", "D:\\"},
+      {"D:TesselCD.exe", "D:"},
+      {"D:\\Disc\\TesselCD.exe", "D:\\Disc\\"},
+      {"\\\\server\\share\\TesselCD.exe", "\\\\server\\share\\"},
+      {"/opt/disc/TesselCD", ""},
+      {"TesselCD.exe", ""},
+      {"", ""},
+  };
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(host::ExtractFilePathWindows(c.path), c.expected) << '"' << c.path << '"';
+  }
+}
+
+// --- Windows-1252 and UTF-8 --------------------------------------------------
+
+TEST(Cp1252Test, EveryByteRoundTrips) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    const std::string utf8 = host::Cp1252ToUtf8(one);
+    EXPECT_TRUE(host::IsValidUtf8(utf8)) << b;
+    std::string back;
+    EXPECT_TRUE(host::Utf8ToCp1252(utf8, back)) << b;
+    EXPECT_EQ(back, one) << b;
+    EXPECT_EQ(host::Cp1252ByteOf(host::Cp1252CodePoint(static_cast<unsigned char>(b))), b);
+    all += one;
+  }
+  std::string back;
+  EXPECT_TRUE(host::Utf8ToCp1252(host::Cp1252ToUtf8(all), back));
+  EXPECT_EQ(back, all);
+}
+
+TEST(Cp1252Test, KnownCharacters) {
+  const PathCase cases[] = {
+      {"A", "A"},
+      {"\x80", "\xe2\x82\xac"},  // €
+      {"\x81", "\xc2\x81"},      // unassigned: C1 control
+      {"\x8d", "\xc2\x8d"},
+      {"\x99", "\xe2\x84\xa2"},  // ™
+      {"\x9f", "\xc5\xb8"},      // Ÿ
+      {"\xa0", "\xc2\xa0"},
+      {"\xe9", "\xc3\xa9"},
+      {"\xff", "\xc3\xbf"},
+      {"R\xe9sum\xe9 \x93Karte\x94", "R\xc3\xa9sum\xc3\xa9 \xe2\x80\x9cKarte\xe2\x80\x9d"},
+  };
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(Escaped(host::Cp1252ToUtf8(c.path)), Escaped(c.expected)) << Escaped(c.path);
+  }
+}
+
+TEST(Cp1252Test, HighByteAnywhereInAsciiRun) {
+  // Runs of ASCII are copied in blocks; a byte of another kind may sit at any
+  // offset from the block start.
+  for (std::size_t at = 0; at < 21; ++at) {
+    std::string text(21, 'x');
+    text[at] = '\xe9';
+    std::string expected(text.substr(0, at) + "\xc3\xa9" + text.substr(at + 1));
+    EXPECT_EQ(host::Cp1252ToUtf8(text), expected) << at;
+    EXPECT_FALSE(host::IsValidUtf8(text)) << at;
+    EXPECT_TRUE(host::IsValidUtf8(expected)) << at;
+  }
+}
+
+TEST(Cp1252Test, Utf8WithoutWindows1252Form) {
+  const PathCase cases[] = {
+      {"x\xe4\xb8\xady", "x?y"},  // 中
+      {"\xc2\x80", "?"},          // a C1 control the code page maps elsewhere
+      {"\xc3", "?"},              // cut short
+      {"a\x80z", "a?z"},          // stray continuation byte
+      {"\xed\xa0\x80", "???"},    // surrogate: three stray bytes
+      {"\xf0\x9f\x97\xba", "?"},  // 🗺
+  };
+  for (const PathCase& c : cases) {
+    std::string out = "previous";
+    EXPECT_FALSE(host::Utf8ToCp1252(c.path, out)) << Escaped(c.path);
+    EXPECT_EQ(out, c.expected) << Escaped(c.path);
+  }
+}
+
+TEST(Cp1252Test, UpperCaseTable) {
+  const std::pair<unsigned char, unsigned char> cases[] = {
+      {'a', 'A'},   {'z', 'Z'},   {'A', 'A'},   {'{', '{'},   {'`', '`'},
+      {'5', '5'},   {0xE0, 0xC0}, {0xE9, 0xC9}, {0xFE, 0xDE}, {0xF7, 0xF7},  // ÷ is no letter
+      {0xFF, 0x9F},                                                          // ÿ Ÿ
+      {0x9A, 0x8A}, {0x9C, 0x8C}, {0x9E, 0x8E},                              // š œ ž
+      {0xB5, 0xB5}, {0xDF, 0xDF},  // µ ß have no upper case here
+      {0xC9, 0xC9}, {0x8A, 0x8A}, {0x9F, 0x9F}, {0x80, 0x80},
+  };
+  for (const auto& [lower, upper] : cases) {
+    EXPECT_EQ(static_cast<unsigned char>(host::Cp1252Upper(static_cast<char>(lower))), upper)
+        << "byte " << int{lower};
+  }
+  EXPECT_EQ(Escaped(host::Cp1252UpperCase("r\xe9sum\xe9 \xff\xb5\xdf\x9a.pdf")),
+            Escaped("R\xc9SUM\xc9 \x9f\xb5\xdf\x8a.PDF"));
+}
+
+TEST(Cp1252Test, UpperCaseAgreesWithUnicodeWithinTheCodePage) {
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+  for (int b = 0; b < 256; ++b) {
+    const char32_t cp = host::Cp1252CodePoint(static_cast<unsigned char>(b));
+    const auto unicodeUpper = static_cast<char32_t>(std::towupper(static_cast<wint_t>(cp)));
+    const int upperByte = host::Cp1252ByteOf(unicodeUpper);
+    const int expected = upperByte >= 0 ? upperByte : b;  // µ's upper case is Greek
+    EXPECT_EQ(static_cast<unsigned char>(host::Cp1252Upper(static_cast<char>(b))), expected)
+        << "byte " << b;
+  }
+  std::setlocale(LC_CTYPE, "C");
+}
+
+TEST(Cp1252Test, IsValidUtf8) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain ASCII text that is longer than a block", true},
+      {std::string("nul\0inside", 10), true},
+      {"R\xc3\xa9sum\xc3\xa9", true},
+      {"R\xe9sum\xe9", false},      // Windows-1252
+      {"\xc2\x80", true},           // U+0080
+      {"\xdf\xbf", true},           // U+07FF
+      {"\xe0\xa0\x80", true},       // U+0800
+      {"\xed\x9f\xbf", true},       // U+D7FF
+      {"\xee\x80\x80", true},       // U+E000
+      {"\xef\xbf\xbf", true},       // U+FFFF
+      {"\xf0\x90\x80\x80", true},   // U+10000
+      {"\xf4\x8f\xbf\xbf", true},   // U+10FFFF
+      {"\xc0\x80", false},          // overlong NUL
+      {"\xc1\xbf", false},          // overlong
+      {"\xe0\x9f\xbf", false},      // overlong
+      {"\xf0\x8f\xbf\xbf", false},  // overlong
+      {"\xed\xa0\x80", false},      // surrogate D800
+      {"\xed\xbf\xbf", false},      // surrogate DFFF
+      {"\xf4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xf5\x80\x80\x80", false},
+      {"\xff", false},
+      {"\x80", false},  // lone continuation
+      {"\xc3", false},  // cut short
+      {"\xe2\x82", false},
+      {"\xf0\x9f\x97", false},
+      {"\xe2\x28\xa1", false},  // bad continuation
+      {"abcdefgh\xc3\xa9ijklmnop\xc3", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::IsValidUtf8(c.bytes), c.valid) << Escaped(c.bytes);
+  }
+}
+
+TEST(Cp1252Test, DisplayText) {
+  EXPECT_EQ(host::ToDisplayUtf8("Karte 1"), "Karte 1");
+  EXPECT_EQ(host::ToDisplayUtf8("R\xc3\xa9sum\xc3\xa9"), "R\xc3\xa9sum\xc3\xa9");
+  EXPECT_EQ(host::ToDisplayUtf8("R\xe9sum\xe9 \x80"), "R\xc3\xa9sum\xc3\xa9 \xe2\x82\xac");
+}
+
+TEST(Cp1252Test, CaseFoldKey) {
+  const PathCase same[] = {
+      {"r\xe9sum\xe9.pdf", "R\xc3\x89SUM\xc3\x89.PDF"},  // mixed encodings
+      {"\xff", "\xc5\xb8"},                              // ÿ Ÿ
+      {"\x9a", "\xc5\xa0"},                              // š Š
+      {"\xce\xa9x", "\xce\xa9X"},
+  };
+  for (const PathCase& c : same) {
+    EXPECT_EQ(host::CaseFoldKey(c.path), host::CaseFoldKey(c.expected)) << Escaped(c.path);
+  }
+  const PathCase different[] = {
+      {"\xdf", "SS"},            // ß
+      {"\xb5", "\xce\x9c"},      // µ and Greek capital mu
+      {"\xcf\x89", "\xce\xa9"},  // ω Ω: outside the code page
+      {"a", "\xc3\xa1"},
+  };
+  for (const PathCase& c : different) {
+    EXPECT_NE(host::CaseFoldKey(c.path), host::CaseFoldKey(c.expected)) << Escaped(c.path);
+  }
+}
+
+}  // namespace

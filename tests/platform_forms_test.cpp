@@ -1,0 +1,313 @@
+// The form base, the guarded dispatch of handlers, the application's message
+// boxes and the controls, through small forms built here.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <stdexcept>
+
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/forms.h"
+#include "support/test_support.h"
+
+// A form with one button whose handler does what the test asks.
+class ProbeForm : public TForm {
+  Q_OBJECT
+ public:
+  explicit ProbeForm(QWidget* owner) : TForm(owner), button(new TLbSpeedButton(this)) {
+    button->setObjectName("ProbeButton");
+    button->setGeometry(10, 10, 75, 23);
+    resize(200, 100);
+    QObject::connect(button, SIGNAL(OnClick(QObject*)), this, SLOT(ButtonClick(QObject*)));
+    QObject::connect(this, SIGNAL(OnClose(QObject*,TCloseAction*)), this,
+                     SLOT(FormClose(QObject*,TCloseAction*)));
+    QObject::connect(this, SIGNAL(OnCreate(QObject*)), this, SLOT(FormCreate(QObject*)));
+    ++alive;
+  }
+  ~ProbeForm() override {
+    --alive;
+    ++destroyed;
+  }
+  TLbSpeedButton* button;
+  std::function<void(ProbeForm&)> onClick;
+  std::function<void()> onCreate;
+  TCloseAction closeAction = caHide;
+  std::vector<std::string> events;
+  static inline int alive = 0;
+  static inline int destroyed = 0;
+
+ public slots:
+  void ButtonClick(QObject*) {
+    Dispatch([&] {
+      events.push_back("click");
+      if (onClick) onClick(*this);
+    });
+  }
+  void FormClose(QObject*, TCloseAction* action) {
+    Dispatch([&] {
+      events.push_back("close");
+      *action = closeAction;
+    });
+  }
+  void FormCreate(QObject*) {
+    Dispatch([&] {
+      events.push_back("create");
+      if (onCreate) onCreate();
+    });
+  }
+};
+
+namespace {
+
+TEST(StandardErrorBox, AppendsAFullStopOnlyAfterCharactersSortingAfterIt) {
+  struct Case {
+    const char* message;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Cannot open file home.jpg", "Cannot open file home.jpg."},
+      {"JPEG error #53", "JPEG error #53."},
+      {"List index out of bounds (-1)", "List index out of bounds (-1)"},
+      {"Already ends.", "Already ends."},
+      {"Ends with a dash -", "Ends with a dash -"},
+      {"Ends in a digit 7", "Ends in a digit 7."},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TApplication::ErrorBoxText(c.message), c.shown);
+}
+
+TEST(StandardErrorBox, PlatformErrorsShowTheirMessageOthersAGenericText) {
+  AppHarness app("/disc/");
+  Dispatch([] { throw EFOpenError("Cannot open file home.jpg"); });
+  Dispatch([] { throw std::runtime_error("Token not found"); });
+  Dispatch([] { throw 42; });
+  ASSERT_EQ(app.presenter.boxes.size(), 3u);
+  EXPECT_EQ(app.presenter.boxes[0].text, "Cannot open file home.jpg.");
+  EXPECT_EQ(app.presenter.boxes[1].text, TApplication::GenericErrorText());
+  EXPECT_EQ(app.presenter.boxes[2].text, TApplication::GenericErrorText());
+  for (const auto& box : app.presenter.boxes) {
+    EXPECT_EQ(box.caption, "Tessel Interactive CD");
+    EXPECT_EQ(box.flags, MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(box.kind, MessageBoxRequest::Kind::StandardError);
+  }
+}
+
+TEST(PlainMessageBox, CarriesTheTitleAndOneOkButton) {
+  AppHarness app("/disc/");
+  ShowMessage("Yikes! File does not exist");
+  ASSERT_EQ(app.presenter.boxes.size(), 1u);
+  EXPECT_EQ(app.presenter.boxes[0].caption, "Tessel Interactive CD");
+  EXPECT_EQ(app.presenter.boxes[0].flags, MB_OK);
+  EXPECT_EQ(app.presenter.boxes[0].kind, MessageBoxRequest::Kind::ShowMessage);
+}
+
+TEST(Dispatch, CreationHandlerRunsAfterTheConstructorAndItsErrorIsReported) {
+  AppHarness app("/disc/");
+  {
+    auto form = NewForm<ProbeForm>(nullptr);
+    EXPECT_EQ(form->events, std::vector<std::string>{"create"});
+  }
+  std::vector<std::string> order;
+  struct Late : ProbeForm {
+    explicit Late(std::vector<std::string>& o) : ProbeForm(nullptr) {
+      onCreate = [&o] {
+        o.push_back("create");
+        throw EFOpenError("Cannot open file home.jpg");
+      };
+      o.push_back("constructor");
+    }
+  };
+  auto late = NewForm<Late>(order);
+  order.push_back("after");
+  EXPECT_EQ(order, (std::vector<std::string>{"constructor", "create", "after"}));
+  ASSERT_EQ(app.presenter.boxes.size(), 1u);
+  EXPECT_EQ(app.presenter.boxes[0].text, "Cannot open file home.jpg.");
+}
+
+TEST(Dispatch, CloseInsideAHandlerWaitsUntilItsErrorHasBeenReported) {
+  AppHarness app("/disc/");
+  ModalScript script;
+  bool visibleWhileReported = false;
+  bool modalWhileReported = false;
+  auto form = NewForm<ProbeForm>(nullptr);
+  form->onClick = [](ProbeForm& f) {
+    f.Close();
+    throw EListError("List index out of bounds (-1)");
+  };
+  app.presenter.onPresent = [&](const MessageBoxRequest&) {
+    visibleWhileReported = form->isVisible();
+    modalWhileReported = form->IsModal() && form->ModalResult() == mrNone;
+  };
+  script.Then([](TForm& f) { QTest::mouseClick(f.findChild<TLbSpeedButton*>(), Qt::LeftButton); });
+  EXPECT_EQ(form->ShowModal(), mrCancel);
+  ASSERT_EQ(app.presenter.boxes.size(), 1u);
+  EXPECT_EQ(app.presenter.boxes[0].text, "List index out of bounds (-1)");
+  EXPECT_TRUE(visibleWhileReported);
+  EXPECT_TRUE(modalWhileReported);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->events, (std::vector<std::string>{"create", "click", "close"}));
+}
+
+TEST(ModalForm, CloseBoxEndsTheLoopWithCancelAndAFreeRequestIsDropped) {
+  AppHarness app("/disc/");
+  ModalScript script;
+  const int destroyedBefore = ProbeForm::destroyed;
+  {
+    auto form = NewForm<ProbeForm>(nullptr);
+    form->closeAction = caFree;
+    script.Then([](TForm& f) {
+      EXPECT_TRUE(f.isVisible());
+      EXPECT_EQ(QApplication::activeModalWidget(), &f);
+      f.close();  // as the close box does
+    });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_EQ(form->events.back(), "close");
+  }
+  // Let any deferred release run: it must not destroy the form a second time.
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_EQ(ProbeForm::destroyed - destroyedBefore, 1);
+  EXPECT_EQ(script.Remaining(), 0);
+}
+
+TEST(ModalForm, AFreeRequestOfAFormNobodyHoldsFreesItLater) {
+  AppHarness app("/disc/");
+  ModalScript script;
+  const int destroyedBefore = ProbeForm::destroyed;
+  auto* form = new ProbeForm(nullptr);
+  QPointer<ProbeForm> watch(form);
+  form->closeAction = caFree;
+  script.Then([](TForm& f) { f.Close(); });
+  form->ShowModal();
+  EXPECT_TRUE(watch) << "not freed inside its own modal loop";
+  QApplication::processEvents();
+  EXPECT_FALSE(watch);
+  EXPECT_EQ(ProbeForm::destroyed - destroyedBefore, 1);
+}
+
+TEST(OwnedForms, DieWithTheirOwner) {
+  AppHarness app("/disc/");
+  const int aliveBefore = ProbeForm::alive;
+  auto* owner = new ProbeForm(nullptr);
+  for (int i = 0; i < 3; ++i) {
+    auto* box = new ProbeForm(owner);
+    box->Show();
+    box->Close();
+    EXPECT_FALSE(box->isVisible()) << "closing only hides it";
+  }
+  EXPECT_EQ(ProbeForm::alive - aliveBefore, 4);
+  delete owner;
+  EXPECT_EQ(ProbeForm::alive, aliveBefore);
+}
+
+TEST(Placement, CentringFigures) {
+  struct Case {
+    QSize screen;
+    QPoint origin;
+  };
+  const Case cases[] = {
+      {{1024, 768}, {210, 112}},
+      {{640, 480}, {18, 0}},
+      {{1920, 1080}, {658, 268}},
+      {{603, 543}, {0, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TForm::CenteredOrigin(c.screen, {604, 544}), c.origin) << c.screen.width();
+}
+
+TEST(ImageControl, CentresALargerPictureTruncatingTowardZero) {
+  TImage image;
+  image.resize(223, 121);
+  image.setCenter(true);
+  image.Picture().Assign(QImage(230, 122, QImage::Format_RGB888));
+  EXPECT_EQ(image.PictureOrigin(), QPoint(-3, 0));
+  image.Picture().Assign(QImage(100, 50, QImage::Format_RGB888));
+  EXPECT_EQ(image.PictureOrigin(), QPoint(61, 35));
+}
+
+TEST(PictureLoading, ChoosesTheClassByExtensionAndReportsFailures) {
+  AppHarness app("/disc/");
+  TempDisc disc;
+  disc.AddFile("garbage.jpg", "this is not a JPEG file at all");
+  disc.AddFile("garbage.JPEG", "this is not a JPEG file at all");
+  disc.AddFolder("folder.jpg");
+  disc.AddFile("picture.gif", "GIF89a");
+  struct Case {
+    std::string name;
+    std::string error;  // prefix of the message
+  };
+  const Case cases[] = {
+      {disc.Folder() + "garbage.jpg", "JPEG error #"},
+      {disc.Folder() + "garbage.JPEG", "JPEG error #"},
+      {disc.Folder() + "missing.jpg", "Cannot open file " + disc.Folder() + "missing.jpg"},
+      {disc.Folder() + "folder.jpg", "Cannot open file " + disc.Folder() + "folder.jpg"},
+      {disc.Folder() + "picture.gif", "Unknown picture file extension (.gif)"},
+  };
+  for (const Case& c : cases) {
+    TPicture picture;
+    try {
+      picture.LoadFromFile(c.name);
+      ADD_FAILURE() << c.name << " loaded";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message().rfind(c.error, 0), 0u) << e.Message();
+    }
+    EXPECT_TRUE(picture.Empty());
+  }
+}
+
+TEST(LinkLabel, HoverSwapsTheLookAndAClickOpensTheTrimmedTarget) {
+  AppHarness app("/disc/");
+  QWidget parent;
+  auto* link = new TAsUrlLabel(&parent);
+  link->setGeometry(16, 97, 145, 13);
+  link->setCaption("cdrom@veltra.example.org");
+  link->setHoverCaption("cdrom@veltra.example.org");
+  link->setUrl(" \tmailto:cdrom@veltra.example.org \r\n");
+  QFont underlined = link->font();
+  underlined.setUnderline(true);
+  link->setFont(underlined);
+  link->setFontColor(Qt::blue);
+  QFont plain = underlined;
+  plain.setUnderline(false);
+  link->setHoverFont(plain);
+  link->setHoverFontColor(Qt::red);
+  parent.show();
+
+  HoverEnter(link);
+  EXPECT_EQ(link->CurrentFontColor(), QColor(Qt::red));
+  EXPECT_FALSE(link->font().underline());
+  EXPECT_EQ(link->Caption(), "cdrom@veltra.example.org");
+  HoverLeave(link);
+  EXPECT_EQ(link->CurrentFontColor(), QColor(Qt::blue));
+  EXPECT_TRUE(link->font().underline());
+
+  QTest::mouseClick(link, Qt::LeftButton);
+  QTest::mouseClick(link, Qt::LeftButton);
+  ASSERT_EQ(app.shell.calls.size(), 2u);
+  const shell::Call& call = app.shell.calls[0];
+  EXPECT_EQ(call.api, shell::Call::Api::ShellExecuteA);
+  EXPECT_EQ(call.hwnd, GetDesktopWindow());
+  EXPECT_EQ(call.verb, "Open");
+  EXPECT_EQ(call.file, "mailto:cdrom@veltra.example.org");
+  EXPECT_EQ(call.parameters, std::nullopt);
+  EXPECT_EQ(call.directory, std::nullopt);
+  EXPECT_EQ(call.show, SW_SHOWNORMAL);
+}
+
+TEST(HotTrackButton, FillsWithItsHotTrackColourOnlyWhileThePointerIsOver) {
+  QWidget parent;
+  auto* button = new TLbSpeedButton(&parent);
+  button->setHotTrackColor(QColor(235, 234, 224));
+  parent.show();
+  const QColor face = button->CurrentFaceColor();
+  HoverEnter(button);
+  EXPECT_EQ(button->CurrentFaceColor(), QColor(235, 234, 224));
+  HoverLeave(button);
+  EXPECT_EQ(button->CurrentFaceColor(), face);
+  EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+}
+
+}  // namespace
+
+#include "platform_forms_test.moc"

@@ -1,0 +1,324 @@
+#include "platform/shell.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace {
+
+std::string Escaped(std::string_view bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string MakeTempDir() {
+  std::string pattern = "/tmp/tessel-shell-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  char* real = ::realpath(pattern.c_str(), nullptr);
+  std::string result(real);
+  std::free(real);
+  return result;
+}
+
+void Touch(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0) << Escaped(path);
+  ::close(fd);
+}
+
+// True when this process has no child left to reap (running or zombie).
+bool NoChildLeft() {
+  int status = 0;
+  errno = 0;
+  return ::waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
+}
+
+class RecordingBackend : public shell::Backend {
+ public:
+  void Execute(const shell::Call& call) override { calls.push_back(call); }
+  std::vector<shell::Call> calls;
+};
+
+class RecordedCallsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { previous_ = shell::SetBackend(&recorder_); }
+  void TearDown() override { shell::SetBackend(previous_); }
+  RecordingBackend recorder_;
+  shell::Backend* previous_ = nullptr;
+};
+
+TEST_F(RecordedCallsTest, ShellExecuteExRecordsEveryField) {
+  SHELLEXECUTEINFOA info;
+  info.cbSize = kShellExecuteInfoSize;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.hwnd = GetDesktopWindow();
+  info.lpVerb = "open";
+  info.lpFile = "D:\\software\\arcexplorer2\\ae2setup.exe";
+  info.lpParameters = nullptr;
+  info.lpDirectory = "";
+  info.nShow = SW_SHOWNORMAL;
+  ASSERT_TRUE(ShellExecuteExA(&info));
+  EXPECT_GT(info.hInstApp, 32u);
+  EXPECT_EQ(info.hProcess, 0u);
+
+  shell::Call expected;
+  expected.api = shell::Call::Api::ShellExecuteExA;
+  expected.cbSize = 60;
+  expected.fMask = 0x40;
+  expected.hwnd = GetDesktopWindow();
+  expected.verb = "open";
+  expected.file = "D:\\software\\arcexplorer2\\ae2setup.exe";
+  expected.parameters = std::nullopt;
+  expected.directory = std::string();
+  expected.show = 1;
+  ASSERT_EQ(recorder_.calls.size(), 1u);
+  EXPECT_EQ(recorder_.calls[0], expected);
+  EXPECT_FALSE(recorder_.calls[0].parameters.has_value());
+  EXPECT_TRUE(recorder_.calls[0].directory.has_value());
+
+  EXPECT_FALSE(ShellExecuteExA(nullptr));
+  EXPECT_EQ(recorder_.calls.size(), 1u);
+}
+
+TEST_F(RecordedCallsTest, ShellExecuteRecordsEveryArgument) {
+  EXPECT_GT(ShellExecuteA(GetDesktopWindow(), "Open", "/opt/disc/Maps\\", "explorer.exe", nullptr,
+                          SW_SHOWNORMAL),
+            32u);
+  EXPECT_GT(ShellExecuteA(kNoWindow, nullptr, "", nullptr, "", 0), 32u);
+
+  shell::Call first;
+  first.api = shell::Call::Api::ShellExecuteA;
+  first.hwnd = GetDesktopWindow();
+  first.verb = "Open";
+  first.file = "/opt/disc/Maps\\";
+  first.parameters = "explorer.exe";
+  first.show = SW_SHOWNORMAL;
+  shell::Call second;
+  second.api = shell::Call::Api::ShellExecuteA;
+  second.file = std::string();
+  second.directory = std::string();
+  ASSERT_EQ(recorder_.calls.size(), 2u);
+  EXPECT_EQ(recorder_.calls[0], first);
+  EXPECT_EQ(recorder_.calls[1], second);
+  EXPECT_EQ(recorder_.calls[0].cbSize, 0u);
+  EXPECT_EQ(recorder_.calls[0].fMask, 0u);
+}
+
+TEST(BackendTest, SetBackendSwapsAndRestores) {
+  EXPECT_NE(GetDesktopWindow(), kNoWindow);
+  RecordingBackend a;
+  RecordingBackend b;
+  EXPECT_EQ(shell::SetBackend(&a), &shell::SystemBackend());
+  EXPECT_EQ(&shell::CurrentBackend(), &a);
+  EXPECT_EQ(shell::SetBackend(&b), &a);
+  ShellExecuteA(kNoWindow, "open", "x", nullptr, nullptr, 1);
+  EXPECT_TRUE(a.calls.empty());
+  EXPECT_EQ(b.calls.size(), 1u);
+  EXPECT_EQ(shell::SetBackend(nullptr), &b);
+  EXPECT_EQ(&shell::CurrentBackend(), &shell::SystemBackend());
+}
+
+TEST(HostTargetTest, AddressesAndFiles) {
+  struct Case {
+    const char* text;
+    bool address;
+  };
+  const Case cases[] = {
+      {"http://example.org/survey", true},
+      {"https://example.org/a b?q=1#top", true},
+      {"mailto:survey@example.org", true},
+      {"ms-help:x", true},
+      {"svn+ssh://host/x", true},
+      {"a1.b-c+d:rest", true},
+      {"ab:", true},
+      {"C:\\software\\setup.exe", false},
+      {"c:", false},
+      {"/opt/disc/readme.txt", false},
+      {"readme.txt", false},
+      {"", false},
+      {":x", false},
+      {"1http://x", false},
+      {"ht tp://x", false},
+      {"http", false},
+      {"-ab:x", false},
+      {"docs\\a:b.txt", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shell::LooksLikeAddress(c.text), c.address) << '"' << c.text << '"';
+    if (c.address) {
+      EXPECT_EQ(shell::HostTarget(c.text), c.text);
+    }
+  }
+  EXPECT_EQ(shell::HostTarget(""), "");
+}
+
+// --- the real POSIX backend, with a stub opener --------------------------------
+
+// Puts a stub opener first on PATH. The stub stores each call as a folder
+// "call.PID" holding one file per argument (arg1, arg2, ...), moved into place
+// whole so that a call is never seen half written. While a file "hold" exists
+// the stub waits (at most about 10 s, then it also writes "timed-out").
+constexpr char kStubOpener[] = R"(#!/bin/sh
+log="$TESSEL_STUB_LOG"
+part="$log/part.$$"
+mkdir "$part" || exit 1
+n=0
+while [ -e "$log/hold" ] && [ $n -lt 500 ]; do sleep 0.02; n=$((n+1)); done
+[ -e "$log/hold" ] && : > "$part/timed-out"
+i=0
+for a in "$@"; do i=$((i+1)); printf '%s' "$a" > "$part/arg$i"; done
+mv "$part" "$log/call.$$"
+)";
+
+class OpenerStubTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = MakeTempDir();
+    bin_ = root_ + "/bin";
+    log_ = root_ + "/log";
+    disc_ = root_ + "/disc";
+    ASSERT_EQ(::mkdir(bin_.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(log_.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(disc_.c_str(), 0755), 0);
+#if defined(__APPLE__)
+    const std::string stub = bin_ + "/open";
+#else
+    const std::string stub = bin_ + "/xdg-open";
+#endif
+    std::ofstream(stub) << kStubOpener;
+    ASSERT_EQ(::chmod(stub.c_str(), 0755), 0);
+    const char* path = std::getenv("PATH");
+    savedPath_ = path != nullptr ? path : "";
+    ::setenv("PATH", (bin_ + ":" + savedPath_).c_str(), 1);
+    ::setenv("TESSEL_STUB_LOG", log_.c_str(), 1);
+  }
+  void TearDown() override {
+    ::setenv("PATH", savedPath_.c_str(), 1);
+    ::unsetenv("TESSEL_STUB_LOG");
+    std::filesystem::remove_all(root_);
+  }
+
+  // Waits for the next finished call and returns its arguments.
+  std::optional<std::vector<std::string>> NextCall() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (DIR* dir = ::opendir(log_.c_str())) {
+        std::string found;
+        while (const dirent* entry = ::readdir(dir)) {
+          if (std::string_view(entry->d_name).rfind("call.", 0) == 0) found = entry->d_name;
+        }
+        ::closedir(dir);
+        if (!found.empty()) return TakeCall(log_ + "/" + found);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+  }
+
+  std::vector<std::string> TakeCall(const std::string& folder) {
+    std::vector<std::string> args;
+    for (int i = 1;; ++i) {
+      std::ifstream in(folder + "/arg" + std::to_string(i), std::ios::binary);
+      if (!in) break;
+      args.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    struct stat st;
+    if (::stat((folder + "/timed-out").c_str(), &st) == 0) args.push_back("<stub timed out>");
+    std::filesystem::remove_all(folder);
+    return args;
+  }
+
+  std::string root_, bin_, log_, disc_, savedPath_;
+};
+
+TEST_F(OpenerStubTest, EachTargetArrivesAsOneUnchangedArgument) {
+  const std::string awkward = "a b 'single' \"double\"; $HOME `x` #1 %20 ?q=1&r=2 *.pdf";
+  ASSERT_EQ(::mkdir((disc_ + "/Docs").c_str(), 0755), 0);
+  Touch(disc_ + "/Docs/" + awkward);
+  Touch(disc_ + "/Docs/\xc3\x86r\xc3\xb8 \xc3\x91o\xc3\xb1o.txt");  // Ærø Ñoño.txt
+  Touch(disc_ + "/Docs/R\xe9sum\xe9.pdf");
+  Touch(disc_ + "/Docs/readme.txt");
+
+  struct Case {
+    std::optional<std::string> file;
+    std::string expected;
+  };
+  const std::string program = disc_ + "/";
+  const Case cases[] = {
+      {program + "docs\\" + awkward, disc_ + "/Docs/" + awkward},
+      {program + "DOCS\\\xc6R\xd8 \xf1O\xf1O.TXT",
+       disc_ + "/Docs/\xc3\x86r\xc3\xb8 \xc3\x91o\xc3\xb1o.txt"},
+      {program + "Docs\\R\xe9sum\xe9.pdf", disc_ + "/Docs/R\xe9sum\xe9.pdf"},
+      {"disc\\docs\\README.TXT", disc_ + "/Docs/readme.txt"},  // relative to the current folder
+      {program + "docs\\not here #2.pdf", disc_ + "/Docs/not here #2.pdf"},
+      {"https://example.org/a b?q=\"1\";x#frag%20", "https://example.org/a b?q=\"1\";x#frag%20"},
+      {"mailto:survey@example.org?subject=Karte 1", "mailto:survey@example.org?subject=Karte 1"},
+      {std::string(), ""},
+      {std::nullopt, ""},
+  };
+
+  const std::string savedDir = host::GetCurrentDir();
+  ASSERT_TRUE(host::SetCurrentDir(root_));
+  for (const Case& c : cases) {
+    shell::Call call;
+    call.api = shell::Call::Api::ShellExecuteA;
+    call.verb = "Open";
+    call.file = c.file;
+    call.parameters = "explorer.exe";  // not used here
+    shell::SystemBackend().Execute(call);
+    EXPECT_TRUE(NoChildLeft()) << "a child of ours is left behind";
+    const auto args = NextCall();
+    ASSERT_TRUE(args.has_value()) << "the opener did not run for " << Escaped(c.file.value_or(""));
+    EXPECT_EQ(*args, std::vector<std::string>{c.expected}) << Escaped(c.file.value_or("<null>"));
+  }
+  ASSERT_TRUE(host::SetCurrentDir(savedDir));
+}
+
+TEST_F(OpenerStubTest, DoesNotWaitForTheOpener) {
+  Touch(log_ + "/hold");
+  shell::Call call;
+  call.file = "http://example.org/";
+  shell::SystemBackend().Execute(call);
+  EXPECT_TRUE(NoChildLeft());
+  // Had Execute waited for the opener, the stub would have timed out by now.
+  ASSERT_EQ(::unlink((log_ + "/hold").c_str()), 0);
+  const auto args = NextCall();
+  ASSERT_TRUE(args.has_value());
+  EXPECT_EQ(*args, std::vector<std::string>{"http://example.org/"});
+}
+
+TEST_F(OpenerStubTest, MissingOpenerIsSilent) {
+  ::setenv("PATH", (root_ + "/empty").c_str(), 1);
+  shell::Call call;
+  call.file = "http://example.org/";
+  shell::SystemBackend().Execute(call);
+  EXPECT_TRUE(NoChildLeft());
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QEnterEvent>
+#include <fstream>
+#include <random>
+
+#include "platform/forms.h"
+
+namespace fs = std::filesystem;
+
+TempDisc::TempDisc() {
+  std::random_device rd;
+  root_ = fs::temp_directory_path() / ("tesselcd-disc-" + std::to_string(rd()));
+  fs::create_directories(root_);
+}
+
+TempDisc::~TempDisc() {
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+void TempDisc::AddFile(const std::string& relative, const std::string& content) {
+  const fs::path p = root_ / relative;
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << content;
+}
+
+void TempDisc::AddFolder(const std::string& relative) { fs::create_directories(root_ / relative); }
+
+void TempDisc::CopyFile(const std::string& relative, const fs::path& from) {
+  const fs::path p = root_ / relative;
+  fs::create_directories(p.parent_path());
+  fs::copy_file(from, p, fs::copy_options::overwrite_existing);
+}
+
+AppHarness::AppHarness(const std::string& programFolder) : savedCwd_(fs::current_path()) {
+  Application()->SetPresenter(&presenter);
+  shell::SetBackend(&shell);
+  Application()->Initialize();
+  Application()->SetTitle("Tessel Interactive CD");
+  Application()->OverrideExeName(programFolder + "TesselCD");
+}
+
+AppHarness::~AppHarness() {
+  Application()->DestroyForms();
+  QApplication::processEvents();
+  Application()->SetModalObserver(nullptr);
+  Application()->OverrideExeName("");
+  Application()->SetPresenter(nullptr);
+  shell::SetBackend(nullptr);
+  std::error_code ec;
+  fs::current_path(savedCwd_, ec);
+}
+
+ModalScript::ModalScript() {
+  Application()->SetModalObserver([this](TForm& form) {
+    if (steps_.empty()) {
+      ADD_FAILURE() << "unexpected modal form " << form.objectName().toStdString();
+      form.SetModalResult(mrCancel);
+      return;
+    }
+    auto step = std::move(steps_.front());
+    steps_.pop_front();
+    step(form);
+  });
+}
+
+ModalScript::~ModalScript() { Application()->SetModalObserver(nullptr); }
+
+void HoverEnter(QWidget* w) {
+  const QPointF local(2, 2);
+  QEnterEvent e(local, w->mapToGlobal(local), w->mapToGlobal(local));
+  QApplication::sendEvent(w, &e);
+}
+
+void HoverLeave(QWidget* w) {
+  QEvent e(QEvent::Leave);
+  QApplication::sendEvent(w, &e);
+}
+
+fs::path TestData(const std::string& name) { return fs::path(TESSEL_TEST_DATA_DIR) / name; }

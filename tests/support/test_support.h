@@ -1,0 +1,85 @@
+#pragma once
+// Test doubles and fixtures shared by the window tests: a presenter that
+// records message boxes instead of showing them, a shell that records its
+// calls, a throw-away disc tree, and a way to drive modal dialogs.
+
+#include <QApplication>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/shell.h"
+
+struct RecordingPresenter : Presenter {
+  std::vector<MessageBoxRequest> boxes;
+  int beeps = 0;
+  // Runs while a box is "up", e.g. to look at the windows behind it.
+  std::function<void(const MessageBoxRequest&)> onPresent;
+  int Present(const MessageBoxRequest& request) override {
+    boxes.push_back(request);
+    if (onPresent) onPresent(request);
+    return IDOK;
+  }
+  void Beep(unsigned) override { ++beeps; }
+};
+
+struct RecordingShell : shell::Backend {
+  std::vector<shell::Call> calls;
+  void Execute(const shell::Call& call) override { calls.push_back(call); }
+};
+
+// A disc tree in a fresh temporary folder.
+class TempDisc {
+ public:
+  TempDisc();
+  ~TempDisc();
+  TempDisc(const TempDisc&) = delete;
+  TempDisc& operator=(const TempDisc&) = delete;
+  // Relative paths with "/" separators.
+  void AddFile(const std::string& relative, const std::string& content = "x");
+  void AddFolder(const std::string& relative);
+  void CopyFile(const std::string& relative, const std::filesystem::path& from);
+  // The disc root with its trailing "/", as the program folder reads.
+  std::string Folder() const { return root_.string() + "/"; }
+  const std::filesystem::path& Root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// Puts the recorders in place, points the program folder at a disc and
+// resets the application object; undoes all of it at the end of a test.
+class AppHarness {
+ public:
+  explicit AppHarness(const std::string& programFolder);
+  ~AppHarness();
+  RecordingPresenter presenter;
+  RecordingShell shell;
+
+ private:
+  std::filesystem::path savedCwd_;
+};
+
+// Drives modal forms: each form that enters its modal loop gets the next
+// step, which must end its loop (or the test would hang; a step that runs
+// out closes the form and fails the test).
+class ModalScript {
+ public:
+  ModalScript();
+  ~ModalScript();
+  void Then(std::function<void(TForm&)> step) { steps_.push_back(std::move(step)); }
+  int Remaining() const { return static_cast<int>(steps_.size()); }
+
+ private:
+  std::deque<std::function<void(TForm&)>> steps_;
+};
+
+// Sends the events of a pointer moving onto / off a widget.
+void HoverEnter(QWidget* w);
+void HoverLeave(QWidget* w);
+
+// Path of a file in tests/data.
+std::filesystem::path TestData(const std::string& name);
