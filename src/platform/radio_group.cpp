@@ -1,0 +1,50 @@
+#include "platform/radio_group.h"
+
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(8, 2, 8, 2);
+  layout->setSpacing(0);
+}
+
+void TRadioGroup::setItems(const QStringList& items) {
+  items_ = items;
+  Rebuild();
+}
+
+void TRadioGroup::Rebuild() {
+  for (QRadioButton* b : buttons_) delete b;
+  buttons_.clear();
+  for (int i = 0; i < items_.size(); ++i) {
+    auto* b = new QRadioButton(items_[i], this);
+    b->setObjectName(QStringLiteral("%1_item%2").arg(objectName()).arg(i));
+    b->setAutoExclusive(false);  // the group keeps the one selection itself
+    b->setChecked(i == index_);
+    connect(b, &QRadioButton::clicked, this, [this, i] {
+      // A click on the selected item changes nothing; keep it checked.
+      if (i == index_) {
+        buttons_[static_cast<std::size_t>(i)]->setChecked(true);
+        return;
+      }
+      SetItemIndex(i);
+    });
+    layout()->addWidget(b);
+  }
+  if (index_ >= items_.size()) index_ = -1;
+}
+
+QRadioButton* TRadioGroup::Button(int index) const {
+  return index >= 0 && index < static_cast<int>(buttons_.size()) ? buttons_[static_cast<std::size_t>(index)]
+                                                                 : nullptr;
+}
+
+void TRadioGroup::SetItemIndex(int index) {
+  if (index < -1 || index >= items_.size()) index = -1;
+  if (index == index_) return;
+  index_ = index;
+  for (std::size_t i = 0; i < buttons_.size(); ++i)
+    buttons_[i]->setChecked(static_cast<int>(i) == index_);
+  emit OnClick(this);
+}

@@ -1,0 +1,344 @@
+// The menu window and the two dialogs it opens in this build, through the
+// real layouts and handlers, with the shell and the message boxes recorded.
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "dialogs/about.h"
+#include "dialogs/imaps.h"
+#include "main/main_form.h"
+#include "platform/controls.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A disc with its program folder as the current folder, and the main window
+// created the way the entry point creates it.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void StartWith(const std::function<void(TempDisc&)>& content) {
+    content(disc_);
+    fs::current_path(disc_.Root());
+    app_ = std::make_unique<AppHarness>(disc_.Folder());
+    form_ = Application()->CreateForm<TForm1>();
+  }
+  void SetUp() override {}
+  void TearDown() override { app_.reset(); }
+
+  template <class T>
+  T* Control(const char* name) {
+    T* w = form_->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  void Click(const char* button) { QTest::mouseClick(Control<QAbstractButton>(button), Qt::LeftButton); }
+  static void WithHome(TempDisc& d) { d.CopyFile("home.jpg", TestData("baseline_420_75x45.jpg")); }
+
+  TempDisc disc_;
+  std::unique_ptr<AppHarness> app_;
+  TForm1* form_ = nullptr;
+};
+
+TEST_F(MainWindowTest, StartsWithTheBackgroundPictureAndTheDesignedBounds) {
+  StartWith(WithHome);
+  EXPECT_TRUE(app_->presenter.boxes.empty());
+  EXPECT_EQ(form_->windowTitle(), "TesselCD");
+  EXPECT_EQ(Application()->MainForm(), form_);
+  EXPECT_FALSE(form_->isVisible()) << "created hidden";
+  EXPECT_EQ(Control<TImage>("Image2")->Picture().Width(), 75);
+  EXPECT_EQ((std::array{form_->DesignLeft, form_->DesignTop, form_->DesignWidth, form_->DesignHeight}),
+            (std::array{303, 256, 604, 544}));
+}
+
+TEST_F(MainWindowTest, ABackgroundThatCannotBeLoadedIsReportedOnceAndStartUpGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void(TempDisc&)> content;
+    std::string text;  // prefix
+  };
+  const Case cases[] = {
+      {"missing", [](TempDisc&) {}, "Cannot open file home.jpg."},
+      {"folder", [](TempDisc& d) { d.AddFolder("home.jpg"); }, "Cannot open file home.jpg."},
+      {"not a JPEG", [](TempDisc& d) { d.AddFile("home.jpg", "GIF89a..."); }, "JPEG error #"},
+      {"truncated", [](TempDisc& d) { d.CopyFile("home.jpg", TestData("truncated_half.jpg")); },
+       "JPEG error #"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDisc disc;
+    c.content(disc);
+    fs::current_path(disc.Root());
+    AppHarness app(disc.Folder());
+    TForm1* form = Application()->CreateForm<TForm1>();
+    ASSERT_EQ(app.presenter.boxes.size(), 1u);
+    const MessageBoxRequest& box = app.presenter.boxes[0];
+    EXPECT_EQ(box.text.rfind(c.text, 0), 0u) << box.text;
+    EXPECT_EQ(box.text.back(), '.');
+    EXPECT_EQ(box.caption, "Tessel Interactive CD");
+    EXPECT_EQ(box.flags, MB_OK | MB_ICONSTOP);
+    form->Show();
+    EXPECT_TRUE(form->findChild<TImage*>("Image2")->Picture().Empty());
+    // Every button builds its paths on the program folder, so they still work.
+    QTest::mouseClick(form->findChild<TFlatButton*>("FlatButton5"), Qt::LeftButton);
+    ASSERT_EQ(app.shell.calls.size(), 1u);
+    EXPECT_EQ(app.shell.calls[0].file, disc.Folder() + "readme.txt");
+  }
+}
+
+TEST_F(MainWindowTest, LayoutOfTheStripAndItsButtons) {
+  StartWith(WithHome);
+  struct Case {
+    const char* name;
+    const char* caption;
+    int left;
+  };
+  const Case buttons[] = {
+      {"FlatButton1", "Report", 17}, {"FlatButton2", "Viewer", 88},   {"FlatButton3", "Photos", 159},
+      {"FlatButton4", "Database", 230}, {"FlatButton5", "Readme", 301}, {"Aboutbutton", "About", 372},
+      {"FlatButton7", "Explore CD", 443}, {"FlatButton8", "Exit", 514},
+  };
+  auto* panel = Control<TPanel>("Panel1");
+  EXPECT_EQ(panel->Color(), QColor(0, 173, 187));
+  for (const Case& c : buttons) {
+    auto* b = Control<TFlatButton>(c.name);
+    EXPECT_EQ(b->text(), c.caption);
+    EXPECT_EQ(b->parentWidget(), panel);
+    EXPECT_EQ(b->geometry(), QRect(c.left, 18, 65, 25)) << c.name;
+    EXPECT_EQ(b->FaceColor(), QColor(128, 255, 255));
+    EXPECT_EQ(b->FocusedColor(), QColor(0, 221, 221));
+    EXPECT_EQ(b->DownColor(), QColor(0, 221, 221));
+  }
+  form_->Show();
+  EXPECT_EQ(panel->y(), 459) << "the strip keeps its top below the picture";
+  EXPECT_EQ(Control<TImage>("Image2")->geometry(), QRect(0, -1, 596, 460));
+  EXPECT_EQ(Control<TFlatSpeedButton>("OrlaButton")->geometry(), QRect(15, 392, 104, 50));
+
+  // The tab order runs through the strip; picture and logo take no focus.
+  const char* order[] = {"FlatButton1", "FlatButton2", "FlatButton3", "FlatButton4",
+                         "FlatButton8", "FlatButton7", "FlatButton5", "Aboutbutton"};
+  QWidget* w = Control<QWidget>(order[0]);
+  for (const char* name : order) {
+    EXPECT_EQ(w->objectName(), name);
+    w = w->nextInFocusChain();
+    while (w->focusPolicy() == Qt::NoFocus || !w->isVisible()) w = w->nextInFocusChain();
+  }
+  EXPECT_EQ(Control<QWidget>("OrlaButton")->focusPolicy(), Qt::NoFocus);
+
+  // Only the logo button has a tooltip: its web address.
+  for (QWidget* child : form_->findChildren<QWidget*>()) {
+    if (child->objectName() == "OrlaButton")
+      EXPECT_EQ(child->toolTip(), QString::fromStdString(Control<TFlatSpeedButton>("OrlaButton")->Hint()));
+    else
+      EXPECT_TRUE(child->toolTip().isEmpty()) << child->objectName().toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, SizeLockSnapsBackToTheDesignedBounds) {
+  StartWith(WithHome);
+  form_->Show();
+  // Showing reports a size, so the lock has already moved the window there.
+  EXPECT_EQ(QRect(form_->Left(), form_->Top(), form_->Width(), form_->Height()),
+            QRect(303, 256, 604, 544));
+
+  form_->move(40, 30);  // dragging the title bar
+  QApplication::processEvents();
+  EXPECT_EQ(QPoint(form_->Left(), form_->Top()), QPoint(40, 30)) << "moving is free";
+
+  for (QSize attempt : {QSize(800, 600), QSize(300, 200), QSize(604, 700)}) {
+    form_->resize(attempt);  // dragging an edge of the frame
+    QApplication::processEvents();
+    EXPECT_EQ(QRect(form_->Left(), form_->Top(), form_->Width(), form_->Height()),
+              QRect(303, 256, 604, 544))
+        << attempt.width() << "x" << attempt.height();
+  }
+}
+
+TEST_F(MainWindowTest, ShellButtonsHandOnTheirTargets) {
+  StartWith(WithHome);
+  form_->Show();
+  Click("FlatButton5");
+  Click("FlatButton7");
+  Click("OrlaButton");
+  ASSERT_EQ(app_->shell.calls.size(), 3u);
+  const auto& readme = app_->shell.calls[0];
+  EXPECT_EQ(readme.api, shell::Call::Api::ShellExecuteExA);
+  EXPECT_EQ(readme.file, disc_.Folder() + "readme.txt");
+
+  const auto& explore = app_->shell.calls[1];
+  EXPECT_EQ(explore.api, shell::Call::Api::ShellExecuteA);
+  EXPECT_EQ(explore.hwnd, Application()->Handle());
+  EXPECT_EQ(explore.verb, "Open");
+  EXPECT_EQ(explore.file, disc_.Folder());
+  EXPECT_EQ(explore.parameters, "explorer.exe");
+  EXPECT_EQ(explore.directory, "");
+  EXPECT_EQ(explore.show, SW_SHOWNORMAL);
+
+  const auto& orla = app_->shell.calls[2];
+  EXPECT_EQ(orla.api, shell::Call::Api::ShellExecuteExA);
+  EXPECT_EQ(orla.file, Control<TFlatSpeedButton>("OrlaButton")->Hint());
+  EXPECT_EQ(orla.file->rfind("http://", 0), 0u);
+  EXPECT_TRUE(app_->presenter.boxes.empty()) << "no existence test: the shell reports, if anyone";
+}
+
+TEST_F(MainWindowTest, AnErrorInAHandlerIsReportedAndTheWindowGoesOn) {
+  StartWith(WithHome);
+  struct ThrowingShell : shell::Backend {
+    void Execute(const shell::Call&) override { throw EInOutError("Disc not ready"); }
+  } throwing;
+  shell::SetBackend(&throwing);
+  form_->Show();
+  Click("FlatButton5");
+  shell::SetBackend(&app_->shell);
+  ASSERT_EQ(app_->presenter.boxes.size(), 1u);
+  EXPECT_EQ(app_->presenter.boxes[0].text, "Disc not ready.");
+  Click("FlatButton5");
+  EXPECT_EQ(app_->shell.calls.size(), 1u);
+  EXPECT_TRUE(form_->isVisible());
+}
+
+TEST_F(MainWindowTest, EachAboutPressMakesANewBoxThatOnlyHidesUntilTheMainWindowGoes) {
+  StartWith(WithHome);
+  form_->Show();
+  ModalScript script;
+  std::vector<QPointer<TAboutBox>> boxes;
+  for (int i = 0; i < 3; ++i) {
+    script.Then([&](TForm& f) {
+      auto* box = qobject_cast<TAboutBox*>(&f);
+      ASSERT_NE(box, nullptr);
+      boxes.emplace_back(box);
+      // Enter and Escape do nothing; Ok closes.
+      QTest::keyClick(box, Qt::Key_Escape);
+      QTest::keyClick(box, Qt::Key_Return);
+      EXPECT_TRUE(box->isVisible());
+      QTest::mouseClick(box->findChild<TLbSpeedButton*>("OkButton"), Qt::LeftButton);
+    });
+    Click("Aboutbutton");
+  }
+  ASSERT_EQ(boxes.size(), 3u);
+  for (auto& box : boxes) {
+    ASSERT_TRUE(box) << "not destroyed on closing";
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(box->parent(), form_);
+  }
+  EXPECT_NE(boxes[0], boxes[1]);
+  Application()->DestroyForms();
+  for (auto& box : boxes) EXPECT_FALSE(box) << "destroyed with the main window";
+}
+
+TEST_F(MainWindowTest, AboutBoxShowsItsLogoAndItsLinksOpenTheirTargets) {
+  StartWith(WithHome);
+  form_->Show();
+  ModalScript script;
+  script.Then([&](TForm& box) {
+    EXPECT_EQ(box.windowTitle(), "About TesselCD");
+    EXPECT_EQ(box.size(), QSize(237, 472));
+    EXPECT_EQ(box.minimumSize(), box.maximumSize()) << "fixed dialog frame";
+    auto* logo = box.findChild<TImage*>("ProgramIcon");
+    EXPECT_EQ(logo->Picture().Width(), 230);
+    EXPECT_EQ(logo->Picture().Height(), 122);
+    EXPECT_EQ(logo->PictureOrigin(), QPoint(-3, 0));
+    EXPECT_EQ(box.findChild<QGroupBox*>("GroupBox1")->title(), "Contact");
+    const char* links[] = {"AsUrlLabel1", "AsUrlLabel2", "AsUrlLabel3", "AsUrlLabel4", "AsUrlLabel6"};
+    for (const char* name : links) {
+      auto* link = box.findChild<TAsUrlLabel*>(name);
+      ASSERT_NE(link, nullptr) << name;
+      QTest::mouseClick(link, Qt::LeftButton);
+    }
+    QTest::mouseClick(box.findChild<TLbSpeedButton*>("OkButton"), Qt::LeftButton);
+  });
+  Click("Aboutbutton");
+  ASSERT_EQ(app_->shell.calls.size(), 5u);
+  const bool mail[] = {true, true, false, true, false};
+  for (int i = 0; i < 5; ++i) {
+    const shell::Call& call = app_->shell.calls[i];
+    EXPECT_EQ(call.api, shell::Call::Api::ShellExecuteA);
+    EXPECT_EQ(call.hwnd, GetDesktopWindow());
+    EXPECT_EQ(call.verb, "Open");
+    EXPECT_EQ(call.file->rfind(mail[i] ? "mailto:" : "http", 0), 0u) << *call.file;
+    EXPECT_NE(call.file->find("example.org"), std::string::npos);
+  }
+}
+
+TEST_F(MainWindowTest, ViewerOpensAFreshSetupDialogEachTimeAndDestroysItOnce) {
+  StartWith(WithHome);
+  form_->Show();
+  ModalScript script;
+  QPointer<TInteractiveMaps> first;
+  script.Then([&](TForm& f) {
+    first = qobject_cast<TInteractiveMaps*>(&f);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(f.windowTitle(), "ArcExplorer Setup");
+    EXPECT_EQ(f.size(), QSize(307, 137));
+    EXPECT_EQ(QPoint(f.Left(), f.Top()), QPoint(398, 274));
+    EXPECT_EQ(f.minimumSize(), f.maximumSize());
+    EXPECT_FALSE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
+    auto* memo = f.findChild<TMemo*>("Memo1");
+    EXPECT_EQ(memo->toPlainText(),
+              "Shapefiles for this project are included on the CD.\n"
+              "ArcExplorer 2.0 is also included as a simple free\n"
+              "GIS viewer and can be installed from this dialog.");
+    EXPECT_EQ(memo->geometry(), QRect(2, 2, 234, 70));
+    auto* install = f.findChild<TLbButton*>("ArcExplorerButton");
+    EXPECT_EQ(f.focusWidget(), install) << "the install button holds the focus";
+    EXPECT_EQ(install->text(), "Install ArcExplorer");
+
+    // The setup program is missing: each press, by mouse, Enter or Space,
+    // shows the box and the dialog stays.
+    QTest::mouseClick(install, Qt::LeftButton);
+    QTest::keyClick(install, Qt::Key_Return);
+    QTest::keyClick(install, Qt::Key_Space);
+    QTest::keyClick(&f, Qt::Key_Escape);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.ModalResult(), mrNone);
+    memo->setPlainText("scribbled over");
+    f.close();  // the close box
+  });
+  Click("FlatButton2");
+  EXPECT_FALSE(first) << "destroyed when the modal call returned";
+  ASSERT_EQ(app_->presenter.boxes.size(), 3u);
+  for (const auto& box : app_->presenter.boxes) {
+    EXPECT_EQ(box.text, "File to open does not exist");
+    EXPECT_EQ(box.caption, "File Error");
+  }
+  EXPECT_TRUE(app_->shell.calls.empty());
+
+  disc_.AddFile("software/arcexplorer2/ae2setup.exe", "MZ");
+  script.Then([&](TForm& f) {
+    EXPECT_TRUE(f.findChild<TMemo*>("Memo1")->toPlainText().startsWith("Shapefiles"));
+    auto* install = f.findChild<TLbButton*>("ArcExplorerButton");
+    QTest::mouseClick(install, Qt::LeftButton);
+    QTest::mouseClick(install, Qt::LeftButton);
+    f.close();
+  });
+  Click("FlatButton2");
+  ASSERT_EQ(app_->shell.calls.size(), 2u);
+  EXPECT_EQ(app_->shell.calls[1].file, disc_.Folder() + "software\\arcexplorer2\\ae2setup.exe");
+  QApplication::processEvents();
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TInteractiveMaps*>(w), nullptr);
+}
+
+TEST_F(MainWindowTest, ExitAndTheCloseBoxEndTheMessageLoop) {
+  for (bool viaButton : {true, false}) {
+    TempDisc disc;
+    WithHome(disc);
+    fs::current_path(disc.Root());
+    AppHarness app(disc.Folder());
+    TForm1* form = Application()->CreateForm<TForm1>();
+    QTimer::singleShot(0, form, [form, viaButton] {
+      if (viaButton)
+        QTest::mouseClick(form->findChild<TFlatButton*>("FlatButton8"), Qt::LeftButton);
+      else
+        form->close();
+    });
+    Application()->Run();  // returns only once the main window has closed
+    EXPECT_TRUE(Application()->Terminated());
+  }
+}
+
+}  // namespace
