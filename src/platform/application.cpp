@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFont>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -65,6 +66,11 @@ void TApplication::Initialize() {
   // Closing the last window must not end the program behind our back: only
   // the main window's close does, through Terminate.
   QApplication::setQuitOnLastWindowClosed(false);
+  // The layouts name the Windows dialog font; elsewhere take one with
+  // similar metrics, so captions fit their controls.
+  const QStringList similar = {"Microsoft Sans Serif", "Tahoma", "Liberation Sans", "Arial",
+                               "Nimbus Sans", "DejaVu Sans"};
+  QFont::insertSubstitutions("MS Sans Serif", similar);
 }
 
 void TApplication::AdoptForm(TForm* form) {
@@ -82,9 +88,10 @@ void TApplication::Run() {
   mainForm_->Show();
   if (terminated_) return;
   QEventLoop loop;
-  loop_.reset(&loop);
+  loop_ = &loop;
+  dispatch::LoopFrame frame;
   loop.exec();
-  loop_.release();
+  loop_ = nullptr;
 }
 
 void TApplication::Terminate() {
@@ -174,10 +181,10 @@ void MessageBeep(unsigned type) { Application()->Beep(type); }
 
 namespace dispatch {
 namespace {
-int depth = 0;
+Scope* current = nullptr;
 struct PendingClose {
   QPointer<TForm> form;
-  int depth;
+  const Scope* scope;
 };
 std::vector<PendingClose>& Pending() {
   static std::vector<PendingClose> pending;
@@ -185,12 +192,12 @@ std::vector<PendingClose>& Pending() {
 }
 }  // namespace
 
-Scope::Scope() { ++depth; }
+Scope::Scope() : outer_(current) { current = this; }
 
 Scope::~Scope() {
   auto& pending = Pending();
   for (std::size_t i = 0; i < pending.size();) {
-    if (pending[i].depth < depth) {
+    if (pending[i].scope != this) {
       ++i;
       continue;
     }
@@ -205,17 +212,18 @@ Scope::~Scope() {
     }
     i = 0;
   }
-  --depth;
+  current = outer_;
 }
 
-int Scope::Depth() { return depth; }
+LoopFrame::LoopFrame() : saved_(current) { current = nullptr; }
+LoopFrame::~LoopFrame() { current = saved_; }
 
 bool DeferClose(TForm* form) {
-  if (depth == 0) return false;
+  if (!current) return false;
   auto& pending = Pending();
   for (const auto& p : pending)
     if (p.form == form) return true;
-  pending.push_back({form, depth});
+  pending.push_back({form, current});
   return true;
 }
 

@@ -129,7 +129,7 @@ class TApplication {
   std::vector<TForm*> ownedForms_;
   Presenter* presenter_ = nullptr;
   std::unique_ptr<Presenter> defaultPresenter_;
-  std::unique_ptr<QEventLoop> loop_;
+  QEventLoop* loop_ = nullptr;
   bool terminated_ = false;
   std::function<void(TForm&)> modalObserver_;
 };
@@ -151,7 +151,21 @@ class Scope {
   ~Scope();
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
-  static int Depth();
+
+ private:
+  Scope* outer_;
+};
+// A nested message loop (a modal form's) starts outside any handler: a close
+// asked for by the window system there is carried out at once.
+class LoopFrame {
+ public:
+  LoopFrame();
+  ~LoopFrame();
+  LoopFrame(const LoopFrame&) = delete;
+  LoopFrame& operator=(const LoopFrame&) = delete;
+
+ private:
+  Scope* saved_;
 };
 // Called by TForm::Close: true when the close must wait for the running
 // handler; the form is then closed when that handler's scope ends.

@@ -154,6 +154,7 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setTabChangesFocus(true);
+  document()->setDocumentMargin(1);
 }
 
 void TMemo::Clear() { clear(); }
@@ -369,8 +370,8 @@ void TAsUrlLabel::setFontColor(const QColor& color) {
 
 void TAsUrlLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const QColor back = color_.isValid() ? color_ : ParentFace(this);
-  p.fillRect(rect(), back);
+  // Without a colour of its own the parent's background shows through.
+  if (color_.isValid()) p.fillRect(rect(), color_);
   p.setFont(font());
   p.setPen(fontColor_);
   p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption_);

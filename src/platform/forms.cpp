@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -31,6 +32,14 @@ QString TextSetting(const QWidget* w, const char* name) { return w->property(nam
 }  // namespace
 
 void TForm::ApplyLayoutSettings() {
+  // The layouts were measured with a narrow bitmap font; where it is missing,
+  // a semi-condensed stand-in keeps texts inside their designed boxes.
+  QFont f = font();
+  if (f.family() == QLatin1String("MS Sans Serif") && !QFontInfo(f).exactMatch()) {
+    f.setStretch(QFont::SemiCondensed);
+    setFont(f);
+  }
+
   const bool dialogFrame = TextSetting(this, "BorderStyle") == "bsDialog";
   const QString icons = TextSetting(this, "BorderIcons");
   Qt::WindowFlags flags = (dialogFrame ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
@@ -121,7 +130,10 @@ int TForm::ShowModal() {
   ShowWindow();
   Application()->NotifyModalShown(*this);
   for (;;) {
-    if (modalResult_ == mrNone && !Application()->Terminated()) loop.exec(QEventLoop::DialogExec);
+    if (modalResult_ == mrNone && !Application()->Terminated()) {
+      dispatch::LoopFrame frame;
+      loop.exec(QEventLoop::DialogExec);
+    }
     if (Application()->Terminated()) {
       if (modalResult_ == mrNone) modalResult_ = mrCancel;
       break;

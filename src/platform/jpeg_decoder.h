@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 
-// Outcome of a step. code is the library's message code of a fatal error
-// (0 when all went well); message is "JPEG error #<code>".
+// Outcome of a step. code is the library's message code of a fatal error or
+// one of the codes of our own below (0 when all went well); message is
+// "JPEG error #<code>".
 struct JpegStatus {
   int code = 0;
   std::string message;
@@ -19,9 +20,9 @@ struct JpegStatus {
 // Limits that keep a hostile file from running away. The library's memory
 // limit is set explicitly, so no environment variable can change it.
 struct JpegLimits {
-  std::uint64_t maxPixels = 100'000'000;        // width x height of the file
-  long maxMemory = 512L * 1024 * 1024;          // library working memory
-  int maxScans = 256;                           // progressive scans
+  std::uint64_t maxPixels = 100'000'000;  // width x height of the file
+  long maxMemory = 512L * 1024 * 1024;    // library working memory
+  int maxScans = 256;                     // progressive scans
 };
 
 // One decompression: Open() reads the header, Start() begins the decode at

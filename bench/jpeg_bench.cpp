@@ -1,0 +1,214 @@
+// JpegDecompressor against a bare libjpeg-turbo decode of the same file.
+// Each of our cases reports ratio_to_bare: its CPU time per decode over the
+// bare full-size decode's, both measured in this run (absent when the bare
+// case was filtered out). CPU time, as the machines running this are shared.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/jpeg_decoder.h"
+
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+Bytes Compress(int width, int height, int quality, const std::vector<std::uint8_t>& rgb) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&cinfo, &out, &outSize);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + std::size_t{cinfo.next_scanline} * width * 3);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes bytes(out, out + outSize);
+  std::free(out);
+  return bytes;
+}
+
+// Smooth gradients and soft blobs with sensor-like noise: compresses about
+// as well as a photograph.
+Bytes PhotoLike(int width, int height) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+  std::uint32_t seed = 2024;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double u = static_cast<double>(x) / width;
+      const double v = static_cast<double>(y) / height;
+      const double blob = ((x / 97 + y / 61) % 3) * 18.0;
+      const double base[3] = {60 + 120 * u + blob, 90 + 100 * v, 140 - 80 * u * v + blob / 2};
+      for (int c = 0; c < 3; ++c) {
+        seed = seed * 1664525u + 1013904223u;
+        const int value = static_cast<int>(base[c]) + static_cast<int>((seed >> 24) % 17) - 8;
+        rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
+            static_cast<std::uint8_t>(value < 0     ? 0
+                                      : value > 255 ? 255
+                                                    : value);
+      }
+    }
+  }
+  return Compress(width, height, 90, rgb);
+}
+
+Bytes HomeOrGenerated() {
+  std::ifstream in(TESSEL_DEMO_DISC_DIR "/home.jpg", std::ios::binary);
+  if (in) return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return PhotoLike(596, 460);
+}
+
+// A small valid file whose frame header claims 65500 x 65500 pixels.
+Bytes HugeHeader() {
+  Bytes b = PhotoLike(16, 16);
+  for (std::size_t i = 0; i + 8 < b.size(); ++i) {
+    if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+      b[i + 5] = b[i + 7] = 65500 >> 8;
+      b[i + 6] = b[i + 8] = 65500 & 0xFF;
+      break;
+    }
+  }
+  return b;
+}
+
+struct Picture {
+  const char* name;
+  Bytes jpeg;
+};
+
+std::vector<Picture>& Pictures() {
+  static std::vector<Picture> pictures = {{"home", HomeOrGenerated()},
+                                          {"photo_12mp", PhotoLike(4000, 3000)}};
+  return pictures;
+}
+
+// Mean seconds per bare decode, by picture, from the latest bare run.
+std::map<std::string, double>& BareSeconds() {
+  static std::map<std::string, double> seconds;
+  return seconds;
+}
+
+void BM_BareLibjpeg(benchmark::State& state, const Picture* pic) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_decompress(&cinfo);
+  Bytes pixels;
+  const double begin = CpuSeconds();
+  for (auto _ : state) {
+    jpeg_mem_src(&cinfo, pic->jpeg.data(), static_cast<unsigned long>(pic->jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    const std::size_t stride = std::size_t{cinfo.output_width} * 3;
+    pixels.resize(stride * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = pixels.data() + stride * cinfo.output_scanline;
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  BareSeconds()[pic->name] = (CpuSeconds() - begin) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size() / 3));
+  state.counters["file_kB"] = static_cast<double>(pic->jpeg.size()) / 1024;
+  jpeg_destroy_decompress(&cinfo);
+}
+
+void BM_JpegDecompressor(benchmark::State& state, const Picture* pic) {
+  const int denom = static_cast<int>(state.range(0));
+  Bytes pixels;  // reused, as the gallery reuses its buffer
+  std::int64_t outputPixels = 0;
+  const double begin = CpuSeconds();
+  for (auto _ : state) {
+    JpegDecompressor jpeg;
+    if (!jpeg.Open(pic->jpeg.data(), pic->jpeg.size()).ok() || !jpeg.Start(denom).ok()) {
+      state.SkipWithError("decode failed");
+      return;
+    }
+    const std::size_t stride = static_cast<std::size_t>(jpeg.OutputWidth()) * 3;
+    const std::size_t size = stride * jpeg.OutputHeight();
+    if (pixels.size() < size) pixels.resize(size);
+    if (!jpeg.ReadInto(pixels.data(), stride).ok()) {
+      state.SkipWithError("decode failed");
+      return;
+    }
+    outputPixels = static_cast<std::int64_t>(size / 3);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  const double seconds = CpuSeconds() - begin;
+  state.SetItemsProcessed(state.iterations() * outputPixels);
+  const auto bare = BareSeconds().find(pic->name);
+  if (bare != BareSeconds().end() && bare->second > 0) {
+    state.counters["ratio_to_bare"] =
+        seconds / static_cast<double>(state.iterations()) / bare->second;
+  }
+}
+
+void BM_HugeHeaderFails(benchmark::State& state) {
+  const Bytes file = HugeHeader();
+  for (auto _ : state) {
+    JpegDecompressor jpeg;
+    const JpegStatus status = jpeg.Open(file.data(), file.size());
+    if (status.code != JpegTooManyPixelsCode()) {
+      state.SkipWithError("the 65500 x 65500 header was not refused");
+      return;
+    }
+    benchmark::DoNotOptimize(status.code);
+  }
+}
+
+void RegisterAll() {
+  for (Picture& pic : Pictures()) {
+    const std::string name = pic.name;
+    // The bare case first: the ratios read its latest time.
+    benchmark::RegisterBenchmark(("BM_BareLibjpeg/" + name).c_str(), BM_BareLibjpeg, &pic)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_JpegDecompressor/" + name).c_str(), BM_JpegDecompressor, &pic)
+        ->ArgName("denom")
+        ->Arg(1)
+        ->Arg(2)
+        ->Arg(4)
+        ->Arg(8)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("BM_HugeHeaderFails", BM_HugeHeaderFails)
+      ->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RegisterAll();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

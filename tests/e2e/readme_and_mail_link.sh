@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# End to end under a real X server: starts the program on a fresh copy of the
+# demo disc with a stub xdg-open that records its arguments, clicks "Readme"
+# and the about box's first mail link, and checks what reached the shell.
+# Usage: readme_and_mail_link.sh PROGRAM DEMO_DISC_DIR
+set -euo pipefail
+program=$1
+demo=$2
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; [[ -f $work/opened ]] && { echo "recorded:"; cat "$work/opened"; } >&2; exit 1; }
+
+disc="$work/Disc Copy #1"
+mkdir -p "$disc" "$work/bin"
+cp -r "$demo"/. "$disc"/
+cp "$program" "$disc/TesselCD"
+
+cat > "$work/bin/xdg-open" <<STUB
+#!/bin/sh
+for a in "\$@"; do printf '%s\n' "\$a" >> "$work/opened"; done
+STUB
+chmod +x "$work/bin/xdg-open"
+
+# A free display number.
+for n in $(seq 90 140); do
+  [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+  display=":$n"; break
+done
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+(cd "$disc" && PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb exec ./TesselCD) &
+app_pid=$!
+
+main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) || fail "main window never appeared"
+sleep 0.5
+
+wait_for_line() {  # wait_for_line TEXT
+  for _ in $(seq 100); do
+    grep -qxF -- "$1" "$work/opened" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "never received: $1"
+}
+
+# "Readme": the strip starts at y 459, its buttons at y 18, 65 x 25.
+xdotool mousemove --window "$main" 333 489 click 1
+wait_for_line "$disc/readme.txt"
+
+# "About", then the first mail link of its contact box.
+xdotool mousemove --window "$main" 404 489 click 1
+about=$(timeout 10 xdotool search --sync --onlyvisible --name '^About TesselCD$' | head -1) || fail "about box never appeared"
+sleep 0.3
+xdotool mousemove --window "$about" 52 236 click 1
+wait_for_line "mailto:cd@veltra.example.org"
+
+# "Ok" closes the box; "Exit" ends the program with exit code 0.
+xdotool mousemove --window "$about" 118 442 click 1
+sleep 0.3
+xdotool mousemove --window "$main" 546 489 click 1
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "program did not end on Exit"
+wait "$app_pid"; status=$?
+app_pid=""
+[[ $status -eq 0 ]] || fail "exit code $status"
+
+[[ $(wc -l < "$work/opened") -eq 2 ]] || fail "unexpected extra hand-offs"
+echo "ok: readme and mail link reached the shell as single arguments"

@@ -1,0 +1,254 @@
+// Writes the JPEG decoder's test fixtures into the folder given as argument.
+// Not part of the build:
+//   g++ -std=c++20 -O2 tools/make-jpeg-fixtures.cpp -ljpeg -o /tmp/make-jpeg-fixtures
+//   /tmp/make-jpeg-fixtures tests/data
+// The output is deterministic; the files are committed, so rerun only when
+// adding a fixture.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  int components = 3;  // 3 = RGB, 1 = grayscale
+  std::vector<std::uint8_t> samples;
+};
+
+struct Options {
+  bool progressive = false;
+  int restartRows = 0;  // restart marker after every this many MCU rows
+  bool cmyk = false;    // store the RGB samples as C, M, Y and K = 0
+};
+
+Bytes Compress(const Picture& pic, int quality, const Options& options = {}) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&cinfo, &out, &outSize);
+  cinfo.image_width = static_cast<JDIMENSION>(pic.width);
+  cinfo.image_height = static_cast<JDIMENSION>(pic.height);
+  cinfo.input_components = options.cmyk ? 4 : pic.components;
+  cinfo.in_color_space = options.cmyk ? JCS_CMYK : pic.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  if (options.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.restart_in_rows = options.restartRows;
+  jpeg_start_compress(&cinfo, TRUE);
+  const std::size_t stride = static_cast<std::size_t>(pic.width) * pic.components;
+  std::vector<std::uint8_t> cmykRow(static_cast<std::size_t>(pic.width) * 4);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(pic.samples.data() + cinfo.next_scanline * stride);
+    if (options.cmyk) {
+      for (int x = 0; x < pic.width; ++x) {
+        for (int c = 0; c < 3; ++c) cmykRow[x * 4 + c] = 255 - row[x * 3 + c];
+        cmykRow[x * 4 + 3] = 0;
+      }
+      row = cmykRow.data();
+    }
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes bytes(out, out + outSize);
+  std::free(out);
+  return bytes;
+}
+
+// Four flat quadrants, split at (40, 24): red, green / blue, light grey.
+Picture Quadrants(int w, int h) {
+  Picture pic{w, h, 3, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      static const std::uint8_t kColors[4][3] = {
+          {220, 30, 30}, {30, 200, 60}, {40, 50, 210}, {240, 240, 240}};
+      const std::uint8_t* c = kColors[(y >= 24 ? 2 : 0) + (x >= 40 ? 1 : 0)];
+      std::memcpy(&pic.samples[(static_cast<std::size_t>(y) * w + x) * 3], c, 3);
+    }
+  }
+  return pic;
+}
+
+Picture GrayRamp(int w, int h) {
+  Picture pic{w, h, 1, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      pic.samples[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(x * 6);
+  return pic;
+}
+
+// Gradients with noise, so the entropy-coded data is most of the file.
+Picture Textured(int w, int h) {
+  Picture pic{w, h, 3, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        seed = seed * 1664525u + 1013904223u;
+        const int noise = static_cast<int>((seed >> 24) % 41) - 20;
+        int v = (c == 0 ? x * 3 : c == 1 ? y * 3 : (x + y) * 2) + 30 + noise;
+        v = v < 0 ? 0 : v > 255 ? 255 : v;
+        pic.samples[(static_cast<std::size_t>(y) * w + x) * 3 + c] = static_cast<std::uint8_t>(v);
+      }
+    }
+  }
+  return pic;
+}
+
+// Offset of the nth (0-based) marker FF <code> in the stream.
+std::size_t FindMarker(const Bytes& b, std::uint8_t code, int nth = 0) {
+  int seen = 0;
+  for (std::size_t i = 0; i + 1 < b.size(); ++i) {
+    if (b[i] == 0xFF && b[i + 1] == code && seen++ == nth) return i;
+  }
+  std::fprintf(stderr, "marker 0x%02X #%d not found\n", code, nth);
+  std::exit(1);
+}
+
+std::size_t FindSosDataStart(const Bytes& b) {
+  const std::size_t sos = FindMarker(b, 0xDA);
+  return sos + 2 + (b[sos + 2] << 8 | b[sos + 3]);
+}
+
+Bytes Head(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + n); }
+
+void Write(const std::string& dir, const char* name, const Bytes& b) {
+  const std::string path = dir + "/" + name;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || std::fwrite(b.data(), 1, b.size(), f) != b.size() || std::fclose(f) != 0) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+  std::printf("%-40s %6zu bytes\n", name, b.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+    return 2;
+  }
+  const std::string dir = argv[1];
+
+  const Bytes baseline = Compress(Quadrants(75, 45), 95);
+  Write(dir, "baseline_420_75x45.jpg", baseline);
+  Write(dir, "progressive_75x45.jpg", Compress(Quadrants(75, 45), 95, {.progressive = true}));
+  Write(dir, "grayscale_40x30.jpg", Compress(GrayRamp(40, 30), 90));
+
+  // Taller than the library's window of coefficient rows, so decoding it
+  // needs a whole-image buffer that a small memory limit refuses.
+  Write(dir, "progressive_tall_16x400.jpg", Compress(GrayRamp(16, 400), 75, {.progressive = true}));
+
+  const Bytes textured = Compress(Textured(64, 64), 85);
+  const Bytes texturedProg = Compress(Textured(64, 64), 85, {.progressive = true});
+  Write(dir, "textured_64x64.jpg", textured);
+  Write(dir, "textured_progressive_64x64.jpg", texturedProg);
+  Write(dir, "missing_eoi.jpg", Head(textured, textured.size() - 2));
+  Write(dir, "progressive_missing_eoi.jpg", Head(texturedProg, texturedProg.size() - 2));
+  const std::size_t dataStart = FindSosDataStart(textured);
+  Write(dir, "truncated_half.jpg", Head(textured, dataStart + (textured.size() - dataStart) / 2));
+  Write(dir, "truncated_after_sos_header.jpg", Head(textured, dataStart));
+  Write(dir, "truncated_in_header.jpg", Head(textured, FindMarker(textured, 0xC4) + 12));
+  Write(dir, "progressive_truncated_half.jpg", Head(texturedProg, texturedProg.size() / 2));
+  // Ends cleanly on a marker boundary, but the later scans never arrive.
+  Write(dir, "progressive_cut_between_scans.jpg",
+        Head(texturedProg, FindMarker(texturedProg, 0xDA, 4)));
+
+  {
+    // A restart marker after every MCU row: the decoder must not take the
+    // end of the data for a missing restart marker and carry on.
+    const Bytes restarts = Compress(Textured(64, 64), 85, {.restartRows = 1});
+    Write(dir, "restarts_missing_eoi.jpg", Head(restarts, restarts.size() - 2));
+    Write(dir, "restarts_truncated_half.jpg", Head(restarts, restarts.size() / 2));
+  }
+  // CMYK cannot be converted to RGB by the library.
+  Write(dir, "cmyk_16x16.jpg", Compress(Textured(16, 16), 85, {.cmyk = true}));
+  {
+    // Bits flipped inside the entropy-coded data (never making a 0xFF):
+    // the library warns and goes on, so the picture loads.
+    Bytes b = textured;
+    for (std::size_t i = dataStart + 40; i < dataStart + 200; i += 7) {
+      if (b[i] != 0xFF && (b[i] ^ 0x5A) != 0xFF) b[i] ^= 0x5A;
+    }
+    Write(dir, "corrupt_entropy_data.jpg", b);
+  }
+  {
+    Bytes b = baseline;
+    const std::size_t dht = FindMarker(b, 0xC4);
+    b[dht + 5 + 14] = 0xFF;  // code counts add up to far more than 256
+    b[dht + 5 + 15] = 0xFF;
+    Write(dir, "corrupt_dht_counts.jpg", b);
+  }
+  {
+    Bytes b = baseline;
+    b[FindMarker(b, 0xDB) + 4] = 0x07;  // quantization table #7 does not exist
+    Write(dir, "corrupt_dqt_index.jpg", b);
+  }
+  {
+    Bytes b = baseline;
+    b[FindMarker(b, 0xC0) + 3] += 3;  // length disagrees with the component count
+    Write(dir, "corrupt_sof_length.jpg", b);
+  }
+  {
+    Bytes b = baseline;
+    const std::size_t sof = FindMarker(b, 0xC0);
+    b[sof + 7] = 0;  // width 0
+    b[sof + 8] = 0;
+    Write(dir, "sof_zero_width.jpg", b);
+  }
+  {
+    Bytes b = baseline;
+    b[FindMarker(b, 0xDA) + 5] = 9;  // the frame has components 1..3 only
+    Write(dir, "sos_unknown_component.jpg", b);
+  }
+  {
+    Bytes b = baseline;
+    const std::uint8_t soi[] = {0xFF, 0xD8};
+    b.insert(b.begin() + 2, soi, soi + 2);
+    Write(dir, "two_soi.jpg", b);
+  }
+  {
+    // A well-formed 8x8 file claiming 65500 x 65500 pixels.
+    Bytes b = Compress(GrayRamp(8, 8), 90);
+    const std::size_t sof = FindMarker(b, 0xC0);
+    for (std::size_t i : {sof + 5, sof + 7}) {
+      b[i] = 65500 >> 8;
+      b[i + 1] = 65500 & 0xFF;
+    }
+    Write(dir, "header_65500x65500.jpg", b);
+  }
+  {
+    // A valid progressive picture followed by 3000 scans with no data.
+    Bytes b = Compress(GrayRamp(16, 16), 90, {.progressive = true});
+    b.resize(b.size() - 2);
+    const std::uint8_t id = b[FindMarker(b, 0xC2) + 10];  // the only component
+    const std::uint8_t emptyScan[] = {0xFF, 0xDA, 0x00, 0x08, 0x01, id, 0x00, 0x01, 0x3F, 0x00};
+    for (int i = 0; i < 3000; ++i) b.insert(b.end(), emptyScan, emptyScan + sizeof emptyScan);
+    b.push_back(0xFF);
+    b.push_back(0xD9);
+    Write(dir, "progressive_3000_empty_scans.jpg", b);
+  }
+  {
+    const std::string text = "TesselCD test data: plain text with a .jpg name.\n";
+    Write(dir, "not_a_jpeg.jpg", Bytes(text.begin(), text.end()));
+  }
+  return 0;
+}
