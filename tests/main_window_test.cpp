@@ -8,10 +8,12 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "database/database.h"
 #include "dialogs/about.h"
 #include "dialogs/imaps.h"
 #include "main/main_form.h"
 #include "platform/controls.h"
+#include "publications/publications.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -24,8 +26,8 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void StartWith(const std::function<void(TempDisc&)>& content) {
     content(disc_);
-    fs::current_path(disc_.Root());
     app_ = std::make_unique<AppHarness>(disc_.Folder());
+    fs::current_path(disc_.Root());
     form_ = Application()->CreateForm<TForm1>();
   }
   void SetUp() override {}
@@ -73,8 +75,8 @@ TEST_F(MainWindowTest, ABackgroundThatCannotBeLoadedIsReportedOnceAndStartUpGoes
     SCOPED_TRACE(c.name);
     TempDisc disc;
     c.content(disc);
-    fs::current_path(disc.Root());
     AppHarness app(disc.Folder());
+    fs::current_path(disc.Root());
     TForm1* form = Application()->CreateForm<TForm1>();
     ASSERT_EQ(app.presenter.boxes.size(), 1u);
     const MessageBoxRequest& box = app.presenter.boxes[0];
@@ -323,12 +325,40 @@ TEST_F(MainWindowTest, ViewerOpensAFreshSetupDialogEachTimeAndDestroysItOnce) {
   for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TInteractiveMaps*>(w), nullptr);
 }
 
+TEST_F(MainWindowTest, ReportAndDatabaseOpenTheirDialogsAndFreeThemWhenTheyClose) {
+  StartWith([](TempDisc& d) {
+    WithHome(d);
+    d.AddFile("Surficial/Publications/Bulletin 11/a.pdf", "%PDF");
+  });
+  form_->Show();
+  ModalScript script;
+  QPointer<TForm> publications;
+  QPointer<TForm> database;
+  script.Then([&](TForm& f) {
+    publications = &f;
+    EXPECT_NE(qobject_cast<TPublicationForm*>(&f), nullptr);
+    EXPECT_FALSE(form_->isEnabled() && form_->isActiveWindow()) << "the menu takes no input meanwhile";
+    f.close();
+  });
+  script.Then([&](TForm& f) {
+    database = &f;
+    EXPECT_NE(qobject_cast<TDatabaseForm*>(&f), nullptr);
+    f.close();
+  });
+  Click("FlatButton1");
+  EXPECT_FALSE(publications);
+  Click("FlatButton4");
+  EXPECT_FALSE(database);
+  EXPECT_EQ(script.Remaining(), 0);
+  EXPECT_TRUE(app_->presenter.boxes.empty());
+}
+
 TEST_F(MainWindowTest, ExitAndTheCloseBoxEndTheMessageLoop) {
   for (bool viaButton : {true, false}) {
     TempDisc disc;
     WithHome(disc);
-    fs::current_path(disc.Root());
     AppHarness app(disc.Folder());
+    fs::current_path(disc.Root());
     TForm1* form = Application()->CreateForm<TForm1>();
     QTimer::singleShot(0, form, [form, viaButton] {
       if (viaButton)

@@ -1,10 +1,12 @@
 #include "main/main_form.h"
 
+#include "database/database.h"
 #include "dialogs/about.h"
 #include "dialogs/imaps.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/shell.h"
+#include "publications/publications.h"
 #include "ui_main.h"
 #include "utils/utils.h"
 
@@ -30,6 +32,22 @@ void TForm1::FormResize(QObject*) {
     SetLeft(DesignLeft);
     SetHeight(DesignHeight);
     SetWidth(DesignWidth);
+  });
+}
+
+// The dialogs are built afresh for every opening and freed as soon as their
+// modal run ends, also when an error passes through.
+void TForm1::ReportButtonClick(QObject*) {
+  Dispatch([&] {
+    auto dialog = NewForm<TPublicationForm>(nullptr);
+    dialog->ShowModal();
+  });
+}
+
+void TForm1::FieldDataBaseButtonClick(QObject*) {
+  Dispatch([&] {
+    auto dialog = NewForm<TDatabaseForm>(nullptr);
+    dialog->ShowModal();
   });
 }
 

@@ -24,7 +24,9 @@ class TForm1 : public TForm {
  public slots:
   void FormCreate(QObject* Sender);
   void FormResize(QObject* Sender);
+  void ReportButtonClick(QObject* Sender);
   void iMapsButtonClick(QObject* Sender);
+  void FieldDataBaseButtonClick(QObject* Sender);
   void ReadmeButtonClick(QObject* Sender);
   void AboutbuttonClick(QObject* Sender);
   void ExploreButtonClick(QObject* Sender);

@@ -15,6 +15,7 @@ void TRadioGroup::setItems(const QStringList& items) {
 }
 
 void TRadioGroup::Rebuild() {
+  setFocusProxy(nullptr);
   for (QRadioButton* b : buttons_) delete b;
   buttons_.clear();
   for (int i = 0; i < items_.size(); ++i) {
@@ -30,9 +31,14 @@ void TRadioGroup::Rebuild() {
       }
       SetItemIndex(i);
     });
+    buttons_.push_back(b);
     layout()->addWidget(b);
   }
   if (index_ >= items_.size()) index_ = -1;
+  // A tab stop of its own that hands the focus to its items, so that the
+  // layouts' tab order (which skips controls without focus) places the group.
+  setFocusPolicy(buttons_.empty() ? Qt::NoFocus : Qt::TabFocus);
+  if (!buttons_.empty()) setFocusProxy(buttons_.front());
 }
 
 QRadioButton* TRadioGroup::Button(int index) const {

@@ -1,1 +1,40 @@
-// placeholder
+#include "platform/status_bar.h"
+
+#include <QPainter>
+
+#include "platform/host.h"
+
+TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Window);
+}
+
+void TStatusBar::setSimplePanel(bool simple) {
+  simplePanel_ = simple;
+  update();
+}
+
+void TStatusBar::SetSimpleText(std::string text) {
+  if (text == simpleText_) return;
+  simpleText_ = std::move(text);
+  update();
+}
+
+void TStatusBar::paintEvent(QPaintEvent*) {
+  if (!simplePanel_) return;
+  QPainter p(this);
+  const QRect panel = rect().adjusted(0, 2, -1, -1);
+  p.setPen(palette().color(QPalette::Dark));
+  p.drawLine(panel.topLeft(), panel.topRight());
+  p.drawLine(panel.topLeft(), panel.bottomLeft());
+  p.setPen(palette().color(QPalette::Light));
+  p.drawLine(panel.bottomLeft(), panel.bottomRight());
+  p.drawLine(panel.topRight(), panel.bottomRight());
+
+  const QRect textArea = panel.adjusted(2, 1, -2, -1);
+  const QString text = QString::fromStdString(host::ToDisplayUtf8(simpleText_));
+  p.setPen(palette().color(QPalette::WindowText));
+  p.setFont(font());
+  p.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+             fontMetrics().elidedText(text, Qt::ElideRight, textArea.width()));
+}

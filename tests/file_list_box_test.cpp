@@ -1,0 +1,170 @@
+// The file list: which entries of a folder it shows and in what order, the
+// list folder and the current folder, the failures, and its events.
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+
+#include "platform/application.h"
+#include "platform/file_list_box.h"
+#include "platform/host.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(FileMask, MatchesWithoutRegardToCase) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"a.pdf", "*.pdf", true},
+      {"B.PDF", "*.pdf", true},
+      {"c.Pdf", "*.PDF", true},
+      {"report 2001.pdf", "*.pdf", true},
+      {"a.pdf.txt", "*.pdf", false},
+      {"a.pdfx", "*.pdf", false},
+      {"pdf", "*.pdf", false},
+      {"apdf", "*.pdf", false},
+      {"\xC9T\xC9.PDF", "*.pdf", true},                  // Windows-1252 name
+      {"\xC3\xA9t\xC3\xA9.pdf", "\xC9T\xC9.PDF", true},  // UTF-8 name, Windows-1252 mask
+      {"notes.txt", "*.pdf;*.txt", true},
+      {"notes.txt", "*.pdf; *.TXT ", true},
+      {"notes.doc", "*.pdf;*.txt", false},
+      {"a1.pdf", "a?.pdf", true},
+      {"a12.pdf", "a?.pdf", false},
+      {"no extension", "*.*", true},
+      {"anything", "*", true},
+      {"a.pdf", "", false},
+      // Many stars against a long name that almost matches: must stay fast.
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab",
+       "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*c", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(filelist::MatchesMask(c.name, c.mask), c.matches) << c.name << " / " << c.mask;
+}
+
+class FileListBoxTest : public ::testing::Test {
+ protected:
+  FileListBoxTest() : app_(disc_.Folder()) {
+    list_.SetMask("*.pdf");
+    list_.resize(200, 185);
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < list_.Count(); ++i) out.push_back(list_.Item(i));
+    return out;
+  }
+  std::string Real(const std::string& relative) const {
+    return fs::canonical(disc_.Root() / relative).string();
+  }
+
+  TempDisc disc_;
+  AppHarness app_;  // restores the current folder
+  TFileListBox list_;
+};
+
+TEST_F(FileListBoxTest, ListsThePlainMatchingFilesSortedWithoutRegardToCase) {
+  disc_.AddFile("Pubs/b.PDF");
+  disc_.AddFile("Pubs/A.pdf");
+  disc_.AddFile("Pubs/notes.txt");
+  disc_.AddFile("Pubs/.h.pdf");  // hidden
+  disc_.AddFolder("Pubs/d.pdf");
+  disc_.AddFile("Pubs/caf\xE9.pdf");  // a Windows-1252 name, not valid UTF-8
+  disc_.AddFile("Pubs/C\xC3\xA9line.pdf");
+  disc_.AddFile("Pubs/back\\slash.pdf");  // no program path can name it
+  fs::create_directory_symlink(disc_.Root() / "Pubs/d.pdf", disc_.Root() / "Pubs/e.pdf");
+  fs::create_symlink(disc_.Root() / "Pubs/A.pdf", disc_.Root() / "Pubs/f.pdf");
+
+  // A program path: backslashes, and letter case that differs from the disc's.
+  list_.SetDirectory(disc_.Folder() + "PUBS");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"A.pdf", "b.PDF", "caf\xE9.pdf",
+                                                 "C\xC3\xA9line.pdf", "f.pdf"}));
+  ASSERT_EQ(list_.count(), 5);
+  EXPECT_EQ(list_.item(2)->text(), QString::fromUtf8("caf\xC3\xA9.pdf")) << "shown as Windows-1252";
+  EXPECT_EQ(list_.item(3)->text(), QString::fromUtf8("C\xC3\xA9line.pdf"));
+  EXPECT_EQ(list_.ItemIndex(), -1);
+  EXPECT_EQ(list_.Directory(), Real("Pubs")) << "the name as stored, as the system reports it";
+  EXPECT_EQ(host::GetCurrentDir(), Real("Pubs"));
+}
+
+TEST_F(FileListBoxTest, FillsAnewOnEverySetAlsoForTheSameFolder) {
+  disc_.AddFile("Pubs/one.pdf");
+  disc_.AddFile("Pubs/two.pdf");
+  list_.SetDirectory(disc_.Folder() + "Pubs");
+  list_.SetItemIndex(1);
+  EXPECT_EQ(list_.ItemIndex(), 1);
+  disc_.AddFile("Pubs/Three.pdf");
+  list_.SetDirectory(disc_.Folder() + "Pubs");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"one.pdf", "Three.pdf", "two.pdf"}));
+  EXPECT_EQ(list_.ItemIndex(), -1);
+
+  list_.Clear();
+  EXPECT_EQ(list_.Count(), 0);
+  EXPECT_EQ(list_.count(), 0);
+  EXPECT_EQ(list_.Directory(), Real("Pubs")) << "clearing keeps the list folder";
+}
+
+TEST_F(FileListBoxTest, AFolderThatCannotBeEnteredChangesNothing) {
+  disc_.AddFile("Pubs/one.pdf");
+  disc_.AddFile("Pubs/notes.txt");
+  list_.SetDirectory(disc_.Folder() + "Pubs");
+  list_.SetItemIndex(0);
+  const char* missing[] = {"Gone", "Gone\\Deeper", "Pubs\\notes.txt"};
+  for (const char* relative : missing) {
+    SCOPED_TRACE(relative);
+    const std::string path = disc_.Folder() + relative;
+    try {
+      list_.SetDirectory(path);
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.Message(), "Cannot open folder " + path);
+    }
+    EXPECT_EQ(list_.Directory(), Real("Pubs"));
+    EXPECT_EQ(host::GetCurrentDir(), Real("Pubs"));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"one.pdf"});
+    EXPECT_EQ(list_.ItemIndex(), 0);
+  }
+}
+
+TEST_F(FileListBoxTest, ReadingOutsideTheListIsAListIndexError) {
+  disc_.AddFile("Pubs/one.pdf");
+  list_.SetDirectory(disc_.Folder() + "Pubs");
+  for (int index : {-1, 1, 7}) {
+    try {
+      list_.Item(index);
+      ADD_FAILURE() << index;
+    } catch (const EListError& e) {
+      EXPECT_EQ(e.Message(), "List index out of bounds (" + std::to_string(index) + ")");
+    }
+  }
+  EXPECT_EQ(list_.Item(0), "one.pdf");
+}
+
+TEST_F(FileListBoxTest, ADoubleClickIsReportedOnAnEntryAndOnAnEmptyList) {
+  disc_.AddFile("Pubs/one.pdf");
+  disc_.AddFile("Pubs/two.pdf");
+  disc_.AddFolder("Empty");
+  list_.show();
+  QSignalSpy spy(&list_, SIGNAL(OnDblClick(QObject*)));
+
+  list_.SetDirectory(disc_.Folder() + "Pubs");
+  const QPoint onSecond = list_.visualItemRect(list_.item(1)).center();
+  EXPECT_EQ(list_.visualItemRect(list_.item(1)).height(), 13);
+  QTest::mouseDClick(list_.viewport(), Qt::LeftButton, {}, onSecond);
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy.at(0).at(0).value<QObject*>(), &list_);
+  EXPECT_EQ(list_.ItemIndex(), 1) << "the entry double-clicked is the one selected";
+
+  list_.SetDirectory(disc_.Folder() + "Empty");
+  QTest::mouseDClick(list_.viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(spy.count(), 2);
+  EXPECT_EQ(list_.ItemIndex(), -1);
+}
+
+}  // namespace
