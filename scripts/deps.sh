@@ -1,0 +1,42 @@
+# shellcheck shell=bash disable=SC2034  # the package sets are used by the scripts that source this
+# Usage: source scripts/deps.sh; ensure_packages $BUILD_PACKAGES $RUN_PACKAGES
+#
+# Debian 12 package sets of the project and a check that installs what is
+# missing (as root) or says exactly what to install (otherwise).
+
+# Compiler, CMake, Qt 6 Widgets and libjpeg-turbo.
+BUILD_PACKAGES="cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev pkg-config"
+# What the program hands documents and addresses to, and a font for its text.
+RUN_PACKAGES="xdg-utils fonts-dejavu-core fonts-liberation2"
+# A virtual X server and the tools to find and close windows on it.
+HEADLESS_PACKAGES="xvfb xdotool x11-utils"
+# Tests, benchmarks, fuzzing (clang with its sanitizer runtime), the Windows
+# cross-compiler for the Windows back end's check, valgrind, and xorriso for
+# the disc image.
+TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 valgrind xorriso"
+
+# True when the package is installed (not merely known or half-removed).
+package_installed() {
+  [[ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" == "install ok installed" ]]
+}
+
+# ensure_packages PKG...: installs the missing ones when running as root;
+# otherwise prints the command to run and exits 1.
+ensure_packages() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    package_installed "$pkg" || missing+=("$pkg")
+  done
+  ((${#missing[@]} == 0)) && return 0
+
+  if [[ $(id -u) -eq 0 ]]; then
+    echo "Installing missing packages: ${missing[*]}"
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  else
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Install them with:" >&2
+    echo "  sudo apt-get update && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+}

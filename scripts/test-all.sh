@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Usage: scripts/test-all.sh   (the whole check: build, tests, Windows check, fuzzing, benchmarks)
+#
+# Stops at the first failing stage with a non-zero exit.
+#   BUILD_DIR     build folder (default build/)
+#   FUZZ_SECONDS  seconds per fuzz target (default 20)
+#   CTEST_ARGS    extra ctest arguments, e.g. "-R jpeg" or "-E e2e"
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$repo/build}"
+export FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
+# shellcheck source=scripts/deps.sh
+source "$repo/scripts/deps.sh"
+
+stage_name="start"
+stage() {
+  stage_name="$*"
+  printf '\n==== %s ====  (%ds)\n' "$stage_name" "$SECONDS"
+}
+report() {
+  local status=$?
+  ((status == 0)) || echo "test-all: FAILED (exit $status) in stage: $stage_name" >&2
+}
+trap report EXIT
+
+# Runs one of the project's helper scripts, or notes that it is not there yet.
+run_script() {
+  local script="$repo/scripts/$1"
+  if [[ ! -f "$script" ]]; then
+    echo "(scripts/$1 does not exist yet: skipped)"
+  elif [[ -x "$script" ]]; then
+    "$script"
+  else
+    bash "$script"
+  fi
+}
+
+stage "Packages"
+# shellcheck disable=SC2086  # word splitting of the package lists is intended
+ensure_packages $BUILD_PACKAGES $RUN_PACKAGES $HEADLESS_PACKAGES $TEST_PACKAGES
+
+stage "Configure $build"
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTESSEL_BUILD_TESTS=ON -DTESSEL_BUILD_BENCH=ON
+
+stage "Build"
+cmake --build "$build" -j"$(nproc)"
+# Not part of the default build, but it must keep compiling.
+cmake --build "$build" -j"$(nproc)" --target make_demo_content
+
+stage "Tests"
+# A test that hangs (a modal dialog nobody closes) fails after five minutes
+# instead of holding up the whole run.
+# shellcheck disable=SC2086  # CTEST_ARGS is a list of words
+ctest --test-dir "$build" --output-on-failure --timeout 300 ${CTEST_ARGS:-}
+
+stage "Windows back end (mingw syntax check)"
+run_script check-windows-build.sh
+
+stage "Fuzzing (${FUZZ_SECONDS}s per target)"
+run_script fuzz-short.sh
+
+stage "Benchmarks"
+cmake --build "$build" -j"$(nproc)" --target benchmarks
+shopt -s nullglob
+benches=("$build"/bench/*_bench)
+shopt -u nullglob
+if ((${#benches[@]} == 0)); then
+  echo "(no benchmarks in $build/bench)"
+fi
+for bench in "${benches[@]}"; do
+  [[ -x "$bench" && -f "$bench" ]] || continue
+  echo "---- $(basename "$bench")"
+  "$bench" --benchmark_min_time=0.05
+done
+
+stage "All stages passed"
