@@ -11,6 +11,7 @@
 #include "database/database.h"
 #include "dialogs/about.h"
 #include "dialogs/imaps.h"
+#include "gallery/photo_gallery.h"
 #include "main/main_form.h"
 #include "platform/controls.h"
 #include "publications/publications.h"
@@ -351,6 +352,37 @@ TEST_F(MainWindowTest, ReportAndDatabaseOpenTheirDialogsAndFreeThemWhenTheyClose
   EXPECT_FALSE(database);
   EXPECT_EQ(script.Remaining(), 0);
   EXPECT_TRUE(app_->presenter.boxes.empty());
+}
+
+TEST_F(MainWindowTest, PhotosOpensTheGalleryAndAMalformedIndexNeverShowsIt) {
+  const std::string index = "Bedrock/Publications/Bulletin 15/Figures/photogallery.txt";
+  StartWith([&](TempDisc& d) {
+    WithHome(d);
+    d.AddFile(index, "header\ndc_1.jpg;yes;no;no;no;no;A core\n");
+  });
+  form_->Show();
+  ModalScript script;
+  QPointer<TForm> gallery;
+  script.Then([&](TForm& f) {
+    gallery = &f;
+    EXPECT_NE(qobject_cast<TPhotoForm*>(&f), nullptr);
+    f.close();
+  });
+  Click("FlatButton3");
+  EXPECT_FALSE(gallery) << "freed when its modal run ended";
+  ASSERT_EQ(app_->presenter.boxes.size(), 1u) << "the listed picture is missing";
+  EXPECT_EQ(app_->presenter.boxes[0].text, "Yikes! File does not exist");
+
+  // A line without enough separators: the generic error box, no gallery.
+  disc_.AddFile(index, "header\nhs_020.jpg;no;no;yes\n");
+  app_->presenter.boxes.clear();
+  Click("FlatButton3");
+  EXPECT_EQ(script.Remaining(), 0);
+  ASSERT_EQ(app_->presenter.boxes.size(), 1u);
+  EXPECT_EQ(app_->presenter.boxes[0].text, TApplication::GenericErrorText());
+  EXPECT_EQ(app_->presenter.boxes[0].caption, "Tessel Interactive CD");
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TPhotoForm*>(w), nullptr);
+  EXPECT_TRUE(form_->isVisible());
 }
 
 TEST_F(MainWindowTest, ExitAndTheCloseBoxEndTheMessageLoop) {

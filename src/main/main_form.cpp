@@ -3,6 +3,7 @@
 #include "database/database.h"
 #include "dialogs/about.h"
 #include "dialogs/imaps.h"
+#include "gallery/photo_gallery.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/shell.h"
@@ -41,6 +42,13 @@ void TForm1::ReportButtonClick(QObject*) {
   Dispatch([&] {
     auto dialog = NewForm<TPublicationForm>(nullptr);
     dialog->ShowModal();
+  });
+}
+
+void TForm1::PhotoButtonClick(QObject*) {
+  Dispatch([&] {
+    auto gallery = NewForm<TPhotoForm>(nullptr);
+    gallery->ShowModal();
   });
 }
 

@@ -26,6 +26,7 @@ class TForm1 : public TForm {
   void FormResize(QObject* Sender);
   void ReportButtonClick(QObject* Sender);
   void iMapsButtonClick(QObject* Sender);
+  void PhotoButtonClick(QObject* Sender);
   void FieldDataBaseButtonClick(QObject* Sender);
   void ReadmeButtonClick(QObject* Sender);
   void AboutbuttonClick(QObject* Sender);

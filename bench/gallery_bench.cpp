@@ -1,0 +1,522 @@
+// The photo gallery's costs, each beside a bare baseline measured in the
+// same run; every case with a baseline reports `ratio` (its wall time per
+// iteration over the baseline's):
+//
+//   Picture  choosing a 12 / 24 megapixel JPEG until its scaled image is
+//            ready to paint, beside a bare libjpeg-turbo full-size decode of
+//            the same bytes into a reused buffer. Goal: ratio <= 0.9.
+//   Index    loading a 100,000-line photo index, beside reading the file
+//            whole and splitting it into line and field views. Goal <= 3.
+//   List     listing a category of 100,000 records in the gallery, beside a
+//            bare QListView over a QStringListModel with uniform item
+//            sizes. Goal <= 2.
+//   Memory   peak memory (ru_maxrss growth of a fresh child process) while
+//            a 24 megapixel picture is shown, and for a file whose header
+//            claims 65500 x 65500 pixels, with the time that one takes to
+//            fail. Goal: fails in under a second, peak under 64 MB.
+//
+// The pictures and the index are generated into a temporary folder at
+// start-up (the 24 megapixel one takes a few seconds) and removed at the end.
+
+#include <benchmark/benchmark.h>
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include <QApplication>
+#include <QListView>
+#include <QStringListModel>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gallery/photo_gallery.h"
+#include "gallery/photo_index.h"
+#include "platform/application.h"
+#include "platform/image_aspect.h"
+#include "platform/list_box.h"
+#include "platform/radio_group.h"
+
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+double Now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+
+// --- generated content ---------------------------------------------------------------
+
+Bytes Compress(int width, int height, int quality, const Bytes& rgb) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&cinfo, &out, &outSize);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + std::size_t{cinfo.next_scanline} * width * 3);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes bytes(out, out + outSize);
+  std::free(out);
+  return bytes;
+}
+
+// Soft shapes, fine texture and sensor noise: compresses at quality 90 to
+// about 0.35 bytes a pixel, as camera photographs of rock do.
+Bytes PhotoLike(int width, int height) {
+  Bytes rgb(static_cast<std::size_t>(width) * height * 3);
+  std::uint32_t seed = 2024;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double u = static_cast<double>(x) / width;
+      const double v = static_cast<double>(y) / height;
+      const double band = ((x / 37 + y / 23 + (x * y) / 9001) % 5) * 9.0;
+      const double grain = ((x * 7 + y * 13) % 11) * 1.5;
+      const double base[3] = {70 + 110 * u + band + grain, 85 + 90 * v + band,
+                              120 - 70 * u * v + band / 2 + grain};
+      for (int c = 0; c < 3; ++c) {
+        seed = seed * 1664525u + 1013904223u;
+        const int value = static_cast<int>(base[c]) + static_cast<int>((seed >> 24) % 13) - 6;
+        rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
+            static_cast<std::uint8_t>(value < 0     ? 0
+                                      : value > 255 ? 255
+                                                    : value);
+      }
+    }
+  }
+  return Compress(width, height, 90, rgb);
+}
+
+// A small valid file whose frame header claims 65500 x 65500 pixels.
+Bytes HugeHeader() {
+  Bytes b = PhotoLike(16, 16);
+  for (std::size_t i = 0; i + 8 < b.size(); ++i) {
+    if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+      b[i + 5] = b[i + 7] = 65500 >> 8;
+      b[i + 6] = b[i + 8] = 65500 & 0xFF;
+      break;
+    }
+  }
+  return b;
+}
+
+void WriteFile(const fs::path& path, const void* data, std::size_t size) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+struct Content {
+  fs::path folder;
+  std::map<int, Bytes> photos;  // by megapixels
+  std::string index;            // 100,000 records
+  std::string indexPath;
+
+  Content() {
+    folder = fs::temp_directory_path() /
+             ("tesselcd-gallery-bench-" + std::to_string(std::random_device()()));
+    fs::create_directories(folder);
+    photos[12] = PhotoLike(4000, 3000);
+    photos[24] = PhotoLike(6000, 4000);
+    for (const auto& [mp, bytes] : photos) WriteFile(PhotoPath(mp), bytes.data(), bytes.size());
+    const Bytes huge = HugeHeader();
+    WriteFile(folder / "huge.jpg", huge.data(), huge.size());
+
+    index = "FileName;DrillCore;Outcrop;HandSample;Structure;Misc;Caption\r\n";
+    for (int i = 0; i < 100000; ++i) {
+      // Every record in Outcrop and Hand Sample, so both list 100,000.
+      index += "dc_" + std::to_string(i) + ".pdf;no;yes;yes;no;no;Core box " +
+               std::to_string(i % 97) + ", " + std::to_string(i % 500) + ".5 m, sample " +
+               std::to_string(i) + "\r\n";
+    }
+    indexPath = (folder / "photogallery.txt").string();
+    WriteFile(indexPath, index.data(), index.size());
+  }
+  ~Content() {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+  std::string PhotoPath(int mp) const {
+    return (folder / ("photo_" + std::to_string(mp) + "mp.jpg")).string();
+  }
+};
+
+Content& Data() {
+  static Content content;
+  return content;
+}
+
+// Seconds per iteration of the latest baseline run, by case.
+std::map<std::string, double>& Baseline() {
+  static std::map<std::string, double> seconds;
+  return seconds;
+}
+
+void ReportRatio(benchmark::State& state, const std::string& baseline, double seconds) {
+  const auto it = Baseline().find(baseline);
+  if (it != Baseline().end() && it->second > 0 && state.iterations() > 0)
+    state.counters["ratio"] = seconds / static_cast<double>(state.iterations()) / it->second;
+}
+
+// --- picture ---------------------------------------------------------------------
+
+void BM_PictureBareDecode(benchmark::State& state) {
+  const int mp = static_cast<int>(state.range(0));
+  const Bytes& jpeg = Data().photos[mp];
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_decompress(&cinfo);
+  Bytes pixels;
+  auto decode = [&] {
+    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    const std::size_t stride = std::size_t{cinfo.output_width} * 3;
+    pixels.resize(stride * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = pixels.data() + stride * cinfo.output_scanline;
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    benchmark::DoNotOptimize(pixels.data());
+  };
+  decode();  // the buffer is reused from here on
+  const double begin = Now();
+  for (auto _ : state) decode();
+  Baseline()["picture/" + std::to_string(mp)] =
+      (Now() - begin) / static_cast<double>(state.iterations());
+  state.counters["file_MB"] = static_cast<double>(jpeg.size()) / 1e6;
+  jpeg_destroy_decompress(&cinfo);
+}
+
+// Loads the file into a display of the given size, as choosing it in the
+// list does; LoadFromFile returns with the scaled image ready to paint.
+void BM_PictureShow(benchmark::State& state) {
+  const int mp = static_cast<int>(state.range(0));
+  TImageAspect display;
+  display.resize(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+  const std::string path = Data().PhotoPath(mp);
+  display.Picture().LoadFromFile(path);  // buffers are reused from here on
+  const double begin = Now();
+  for (auto _ : state) {
+    display.Picture().LoadFromFile(path);
+    benchmark::DoNotOptimize(display.Prepare(1).constBits());
+  }
+  ReportRatio(state, "picture/" + std::to_string(mp), Now() - begin);
+  state.counters["decode_scale"] = display.Held().DecodeScale();
+}
+
+// The window grows past what was decoded: the next paint decodes again.
+void BM_PictureGrow(benchmark::State& state) {
+  const int mp = static_cast<int>(state.range(0));
+  TImageAspect display;
+  const std::string path = Data().PhotoPath(mp);
+  double grown = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    display.resize(551, 483);
+    display.Picture().LoadFromFile(path);
+    display.resize(1600, 1000);
+    state.ResumeTiming();
+    const double begin = Now();
+    benchmark::DoNotOptimize(display.Prepare(1).constBits());
+    grown += Now() - begin;
+  }
+  ReportRatio(state, "picture/" + std::to_string(mp), grown);
+  state.counters["decode_scale"] = display.Held().DecodeScale();
+}
+
+// --- index ---------------------------------------------------------------------------
+
+// The file read whole into a fresh buffer and split into line and field
+// views, as a loader that copies nothing would: what a new gallery window
+// must do at the least.
+struct SplitFile {
+  std::unique_ptr<char[]> text;
+  std::vector<std::string_view> fields;
+};
+
+SplitFile ReadWholeAndSplit(const std::string& path) {
+  SplitFile out;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::fseek(f, 0, SEEK_END);
+  const std::size_t size = static_cast<std::size_t>(std::ftell(f));
+  std::fseek(f, 0, SEEK_SET);
+  out.text.reset(new char[size]);
+  const std::size_t got = std::fread(out.text.get(), 1, size, f);
+  std::fclose(f);
+  out.fields.reserve(size / 8);
+  std::string_view text(out.text.get(), got);
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    for (int k = 0; k < 6; ++k) {
+      const std::size_t p = line.find(';');
+      out.fields.push_back(line.substr(0, p));
+      line.remove_prefix(p == std::string_view::npos ? line.size() : p + 1);
+    }
+    out.fields.push_back(line);
+  }
+  return out;
+}
+
+void BM_IndexBaseline(benchmark::State& state) {
+  const double begin = Now();
+  for (auto _ : state) {
+    SplitFile split = ReadWholeAndSplit(Data().indexPath);
+    benchmark::DoNotOptimize(split.fields.data());
+  }
+  Baseline()["index"] = (Now() - begin) / static_cast<double>(state.iterations());
+  state.counters["file_MB"] = static_cast<double>(Data().index.size()) / 1e6;
+}
+
+void BM_IndexLoad(benchmark::State& state) {
+  std::size_t records = 0;
+  const double begin = Now();
+  for (auto _ : state) {
+    PhotoIndex index;
+    LoadPhotoIndexFile(Data().indexPath, index);
+    records = index.Count();
+    benchmark::DoNotOptimize(records);
+  }
+  ReportRatio(state, "index", Now() - begin);
+  state.counters["records"] = static_cast<double>(records);
+}
+
+// --- list ------------------------------------------------------------------------------
+
+struct SilentPresenter : Presenter {
+  int Present(const MessageBoxRequest&) override { return IDOK; }
+  void Beep(unsigned) override {}
+};
+
+std::vector<std::string> IndexNames() {
+  PhotoIndex index;
+  LoadPhotoIndexFile(Data().indexPath, index);
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < index.Count(); ++i) names.emplace_back(index.Field(i, 1));
+  return names;
+}
+
+// Per iteration: the names become the model's strings, row 0 is selected
+// and the view lays itself out.
+void BM_ListBaseline(benchmark::State& state) {
+  const std::vector<std::string> names = IndexNames();
+  QListView view;
+  QStringListModel model;
+  view.setUniformItemSizes(true);
+  view.setModel(&model);
+  view.resize(185, 393);
+  view.show();
+  QApplication::processEvents();
+  const double begin = Now();
+  for (auto _ : state) {
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(names.size()));
+    for (const std::string& n : names)
+      list.append(QString::fromLatin1(n.data(), static_cast<qsizetype>(n.size())));
+    model.setStringList(list);
+    view.setCurrentIndex(model.index(0));
+    view.doItemsLayout();
+    QApplication::processEvents();
+  }
+  Baseline()["list"] = (Now() - begin) / static_cast<double>(state.iterations());
+}
+
+// Switches the gallery between two categories of 100,000 records each: the
+// list is emptied, filled, its first item selected and shown.
+void BM_ListCategory(benchmark::State& state) {
+  SilentPresenter presenter;
+  Presenter* old = Application()->SetPresenter(&presenter);
+  Application()->SetTitle("Tessel Interactive CD");
+  const fs::path disc = Data().folder / "disc";
+  fs::create_directories(disc / "Bedrock/Publications/Bulletin 15/Figures");
+  fs::copy_file(Data().indexPath,
+                disc / "Bedrock/Publications/Bulletin 15/Figures/photogallery.txt",
+                fs::copy_options::overwrite_existing);
+  Application()->OverrideExeName((disc / "TesselCD").string());
+  {
+    auto form = NewForm<TPhotoForm>(nullptr);
+    form->Show();
+    auto* group = form->findChild<TRadioGroup*>("CatGroup");
+    auto* list = form->findChild<TListBox*>("jpgListBox");
+    QApplication::processEvents();
+    int k = 1;
+    const double begin = Now();
+    for (auto _ : state) {
+      group->SetItemIndex(k);
+      list->doItemsLayout();
+      QApplication::processEvents();
+      k = 3 - k;
+    }
+    ReportRatio(state, "list", Now() - begin);
+    state.counters["items"] = list->Items().Count();
+  }
+  Application()->OverrideExeName("");
+  Application()->SetPresenter(old);
+}
+
+// --- memory ------------------------------------------------------------------------------
+#ifdef __linux__  // the child is this program again, found through /proc
+
+long MaxRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Runs in a fresh child process (this program with --memory-child=PATH):
+// shows one picture in a display of the designed size and prints the peak
+// memory growth in kB and the load time in ms.
+int MemoryChild(const std::string& path) {
+  int argc = 1;
+  char name[] = "gallery_bench";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  TImageAspect display;
+  display.resize(551, 483);
+  display.show();
+  QApplication::processEvents();
+  const long before = MaxRssKb();
+  const double begin = Now();
+  bool loaded = true;
+  try {
+    display.Picture().LoadFromFile(path);
+  } catch (const Exception&) {
+    loaded = false;
+  }
+  const double ms = (Now() - begin) * 1000;
+  display.repaint();
+  QApplication::processEvents();
+  std::printf("%ld %.3f %d\n", MaxRssKb() - before, ms, loaded ? 1 : 0);
+  return 0;
+}
+
+std::string SelfPath() {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+void BM_Memory(benchmark::State& state, const std::string& file, bool mustLoad) {
+  long peakKb = 0;
+  double ms = 0;
+  for (auto _ : state) {
+    const std::string command = "'" + SelfPath() + "' --memory-child='" + file + "'";
+    std::FILE* child = ::popen(command.c_str(), "r");
+    int loaded = -1;
+    if (!child || std::fscanf(child, "%ld %lf %d", &peakKb, &ms, &loaded) != 3) loaded = -1;
+    if (child) ::pclose(child);
+    if (loaded < 0 || (loaded == 1) != mustLoad) {
+      state.SkipWithError(mustLoad ? "the picture did not load" : "the picture loaded");
+      return;
+    }
+  }
+  state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024;
+  state.counters["load_ms"] = ms;
+}
+
+#endif
+
+// Ratios need many iterations of both sides whatever --benchmark_min_time
+// says: a single one mostly measures first-touch page faults.
+constexpr double kMinSeconds = 1.0;
+
+void RegisterAll() {
+  for (int mp : {12, 24}) {
+    // The baseline first: the ratios read its latest time.
+    benchmark::RegisterBenchmark("BM_PictureBareDecode", BM_PictureBareDecode)
+        ->ArgNames({"MP"})
+        ->Arg(mp)
+        ->UseRealTime()
+        ->MinTime(kMinSeconds)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PictureShow", BM_PictureShow)
+        ->ArgNames({"MP", "W", "H"})
+        ->Args({mp, 551, 483})    // the designed window
+        ->Args({mp, 1600, 1000})  // a maximised one
+        ->UseRealTime()
+        ->MinTime(kMinSeconds)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PictureGrow", BM_PictureGrow)
+        ->ArgNames({"MP"})
+        ->Arg(mp)
+        ->UseRealTime()
+        ->MinTime(kMinSeconds)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("BM_IndexBaseline", BM_IndexBaseline)
+      ->UseRealTime()
+      ->MinTime(kMinSeconds)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_IndexLoad", BM_IndexLoad)
+      ->UseRealTime()
+      ->MinTime(kMinSeconds)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ListBaseline", BM_ListBaseline)
+      ->UseRealTime()
+      ->MinTime(kMinSeconds)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ListCategory", BM_ListCategory)
+      ->UseRealTime()
+      ->MinTime(kMinSeconds)
+      ->Unit(benchmark::kMillisecond);
+#ifdef __linux__
+  benchmark::RegisterBenchmark("BM_Memory/shown_24MP", BM_Memory, Data().PhotoPath(24), true)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_Memory/header_65500x65500", BM_Memory,
+                               (Data().folder / "huge.jpg").string(), false)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef __linux__
+  const char kChild[] = "--memory-child=";
+  if (argc == 2 && std::strncmp(argv[1], kChild, sizeof kChild - 1) == 0)
+    return MemoryChild(argv[1] + sizeof kChild - 1);
+#endif
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Data();
+  RegisterAll();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

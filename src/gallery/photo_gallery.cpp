@@ -1,0 +1,119 @@
+#include "gallery/photo_gallery.h"
+
+#include <QPalette>
+#include <algorithm>
+
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/host.h"
+#include "platform/image_aspect.h"
+#include "platform/list_box.h"
+#include "platform/radio_group.h"
+#include "platform/sysutils.h"
+#include "ui_photogallery.h"
+#include "utils/utils.h"
+
+std::string GalleryFolder() {
+  return ProgramFolder() + "Bedrock\\Publications\\Bulletin 15\\Figures\\";
+}
+
+bool IsGalleryFileName(std::string_view name) {
+  if (name.empty() || name.front() == '\\' || name.front() == '/') return false;
+  for (char c : name) {
+    // A drive ("X:"), and bytes no file name on the disc can hold.
+    if (c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(start, end - start);
+    // Windows drops trailing dots and blanks, so ". ." and "..." can mean
+    // ".." there: refuse every component of dots and blanks with two dots.
+    if (part.find_first_not_of(". ") == std::string_view::npos &&
+        std::count(part.begin(), part.end(), '.') >= 2)
+      return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+TPhotoForm::TPhotoForm(QWidget* owner) : TForm(owner), ui(std::make_unique<Ui::PhotoForm>()) {
+  LoadLayout(*ui);
+  // clHighlightText is a system colour; a layout can only hold fixed ones.
+  ui->Panel1->setColor(palette().color(QPalette::HighlightedText));
+  PhotoIndex.Clear();
+  LoadPhotoIndex();
+}
+
+TPhotoForm::~TPhotoForm() = default;
+
+void TPhotoForm::LoadPhotoIndex() {
+  if (LoadPhotoIndexFile(GalleryFolder() + "photogallery.txt", PhotoIndex) ==
+      PhotoIndexLoad::kCannotOpen)
+    ShowMessage("Error opening file photo gallery index file");
+}
+
+void TPhotoForm::NextToken(std::string& rest, std::string& token, const std::string& separator,
+                           bool upperCase) {
+  ::NextToken(rest, token, separator, upperCase);
+}
+
+void TPhotoForm::FormCreate(QObject*) {
+  Dispatch([&] { ui->CatGroup->SetItemIndex(0); });
+}
+
+void TPhotoForm::CatGroupClick(QObject*) {
+  Dispatch([&] {
+    const int k = ui->CatGroup->ItemIndex();
+    TListItems& items = ui->jpgListBox->Items();
+    items.Clear();
+    if (k < 0 || k >= kCategoryCount) return;
+    const int flag = CategoryField(k);
+    for (std::size_t i = 0; i < PhotoIndex.Count(); ++i) {
+      if (PhotoIndex.FieldEqualsUpper(i, flag, "YES"))
+        items.Add(PhotoIndex.Field(i, kFileNameField));
+    }
+    if (items.Count() > 0) {
+      ui->jpgListBox->SetItemIndex(0);
+      jpgListBoxClick(nullptr);
+    }
+  });
+}
+
+void TPhotoForm::jpgListBoxClick(QObject*) {
+  Dispatch([&] {
+    const std::string name(ui->jpgListBox->Items().Strings(ui->jpgListBox->ItemIndex()));
+    if (AnsiUpperCase(ExtractFileExt(name)) != ".JPG") {
+      ui->UnitLabel->SetCaption("Ha! Ha! Trying to display PDF -" + name);
+      MessageBeep(MB_OK);
+      return;
+    }
+    const std::string path = GalleryFolder() + name;
+    // A name that would leave the gallery folder is no picture of it.
+    if (!IsGalleryFileName(name) || !host::FileExists(path)) {
+      ShowMessage("Yikes! File does not exist");
+      return;
+    }
+    try {
+      ui->ImageAspect1->Picture().LoadFromFile(path);
+    } catch (...) {
+      return;  // a picture that cannot be loaded changes nothing, silently
+    }
+    ui->Memo1->Clear();
+    for (std::size_t i = 0; i < PhotoIndex.Count(); ++i) {
+      if (PhotoIndex.Field(i, kFileNameField) != name) continue;
+      // Index text is Windows-1252 whatever bytes it holds (Lines.Add).
+      ui->Memo1->appendPlainText(
+          QString::fromStdString(host::Cp1252ToUtf8(PhotoIndex.Field(i, kCaptionField))));
+      ui->UnitLabel->SetCaption(PhotoIndex.Field(i, kFileNameField));
+      ui->Memo1->SetSelStart(ui->Memo1->LineIndex(0));
+      ui->Memo1->ScrollCaret();
+      break;
+    }
+  });
+}
+
+void TPhotoForm::CloseButtonClick(QObject*) {
+  Dispatch([&] { Close(); });
+}

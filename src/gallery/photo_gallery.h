@@ -1,0 +1,52 @@
+#pragma once
+// The photo gallery: categories and the pictures of the chosen one on the
+// left, the chosen picture with its name above and its caption below on the
+// right. Everything it shows comes from the photo index and the pictures in
+// the gallery folder. Built, shown modally and destroyed by its caller.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "gallery/photo_index.h"
+#include "platform/forms.h"
+
+namespace Ui {
+class PhotoForm;
+}
+
+// ProgramFolder() + "Bedrock\Publications\Bulletin 15\Figures\": the folder
+// of the photo index and of the pictures it names.
+std::string GalleryFolder();
+
+// True when a file name from the index names a file inside the gallery
+// folder: not absolute, no drive, no ".." component, no control characters.
+bool IsGalleryFileName(std::string_view name);
+
+class TPhotoForm : public TForm {
+  Q_OBJECT
+
+ public:
+  // Loads the index before the creation handler runs; a malformed index
+  // raises PhotoIndexError out of here and the form is never shown.
+  explicit TPhotoForm(QWidget* owner);
+  ~TPhotoForm() override;
+
+  const ::PhotoIndex& Index() const { return PhotoIndex; }
+
+  // Appends the records of GalleryFolder() + "photogallery.txt" to the
+  // index; reports an index that cannot be opened itself.
+  void LoadPhotoIndex();
+  void NextToken(std::string& rest, std::string& token, const std::string& separator,
+                 bool upperCase);
+
+ public slots:
+  void FormCreate(QObject* Sender);
+  void CatGroupClick(QObject* Sender);
+  void jpgListBoxClick(QObject* Sender);
+  void CloseButtonClick(QObject* Sender);
+
+ private:
+  std::unique_ptr<Ui::PhotoForm> ui;
+  ::PhotoIndex PhotoIndex;
+};
