@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QRadioButton>
 #include <QTest>
 #include <stdexcept>
 
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
+#include "platform/radio_group.h"
 #include "support/test_support.h"
 
 // A form with one button whose handler does what the test asks.
@@ -306,6 +308,34 @@ TEST(HotTrackButton, FillsWithItsHotTrackColourOnlyWhileThePointerIsOver) {
   HoverLeave(button);
   EXPECT_EQ(button->CurrentFaceColor(), face);
   EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(RadioGroup, ClickFiresOnEveryChangeOfSelectionAndOnlyThen) {
+  QWidget parent;
+  auto* group = new TRadioGroup(&parent);
+  group->setItems({"Bulletins", "Open Files", "Vorn Papers"});
+  group->setGeometry(0, 0, 169, 100);
+  int clicks = 0;
+  QObject::connect(group, &TRadioGroup::OnClick, [&] { ++clicks; });
+  parent.show();
+
+  group->SetItemIndex(0);  // none -> 0 is a change
+  group->SetItemIndex(0);
+  QTest::mouseClick(group->Button(0), Qt::LeftButton, Qt::KeyboardModifiers(), QPoint(6, 6));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(group->Button(0)->isChecked()) << "clicking the selected item keeps it";
+
+  QTest::mouseClick(group->Button(2), Qt::LeftButton, Qt::KeyboardModifiers(), QPoint(6, 6));
+  EXPECT_EQ(group->ItemIndex(), 2);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_FALSE(group->Button(0)->isChecked());
+
+  // The arrow keys move the selection, wrapping round.
+  QTest::keyClick(group->Button(2), Qt::Key_Down);
+  EXPECT_EQ(group->ItemIndex(), 0);
+  QTest::keyClick(group->Button(0), Qt::Key_Up);
+  EXPECT_EQ(group->ItemIndex(), 2);
+  EXPECT_EQ(clicks, 4);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "platform/radio_group.h"
 
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent) {
   auto* layout = new QVBoxLayout(this);
@@ -31,6 +33,7 @@ void TRadioGroup::Rebuild() {
       }
       SetItemIndex(i);
     });
+    b->installEventFilter(this);
     buttons_.push_back(b);
     layout()->addWidget(b);
   }
@@ -53,4 +56,25 @@ void TRadioGroup::SetItemIndex(int index) {
   for (std::size_t i = 0; i < buttons_.size(); ++i)
     buttons_[i]->setChecked(static_cast<int>(i) == index_);
   emit OnClick(this);
+}
+
+bool TRadioGroup::eventFilter(QObject* watched, QEvent* event) {
+  // As in a Windows radio group, the arrow keys move the selection itself.
+  if (event->type() == QEvent::KeyPress && !buttons_.empty()) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    int step = 0;
+    if (key == Qt::Key_Down || key == Qt::Key_Right) step = 1;
+    if (key == Qt::Key_Up || key == Qt::Key_Left) step = -1;
+    if (step != 0) {
+      const auto it = std::find(buttons_.begin(), buttons_.end(), watched);
+      if (it != buttons_.end()) {
+        const int count = static_cast<int>(buttons_.size());
+        const int next = (static_cast<int>(it - buttons_.begin()) + step + count) % count;
+        buttons_[static_cast<std::size_t>(next)]->setFocus(Qt::TabFocusReason);
+        SetItemIndex(next);
+        return true;
+      }
+    }
+  }
+  return QGroupBox::eventFilter(watched, event);
 }

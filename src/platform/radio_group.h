@@ -27,6 +27,9 @@ class TRadioGroup : public QGroupBox {
  signals:
   void OnClick(QObject* Sender);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Rebuild();
   QStringList items_;
