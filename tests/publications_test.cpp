@@ -52,22 +52,6 @@ TEST(PublicationFolderTable, AuthorDecidesTheTreeAndTypeTheFolder) {
   }
 }
 
-// The form's controls in the order the Tab key visits them, from `first` on.
-std::vector<std::string> TabOrder(TForm& f, QWidget* first) {
-  std::vector<std::string> order;
-  QWidget* w = first;
-  do {
-    if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisibleTo(&f)) {
-      QWidget* control = w;
-      while (control->parentWidget() != &f) control = control->parentWidget();
-      const std::string name = control->objectName().toStdString();
-      if (order.empty() || order.back() != name) order.push_back(name);
-    }
-    w = w->nextInFocusChain();
-  } while (w != first);
-  return order;
-}
-
 // The seven publication folders, each with its own files.
 struct Folder {
   const char* relative;  // with "/"

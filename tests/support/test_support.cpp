@@ -80,4 +80,19 @@ void HoverLeave(QWidget* w) {
   QApplication::sendEvent(w, &e);
 }
 
+std::vector<std::string> TabOrder(TForm& f, QWidget* first) {
+  std::vector<std::string> order;
+  QWidget* w = first;
+  do {
+    if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisibleTo(&f)) {
+      QWidget* control = w;
+      while (control->parentWidget() != &f) control = control->parentWidget();
+      const std::string name = control->objectName().toStdString();
+      if (order.empty() || order.back() != name) order.push_back(name);
+    }
+    w = w->nextInFocusChain();
+  } while (w != first);
+  return order;
+}
+
 fs::path TestData(const std::string& name) { return fs::path(TESSEL_TEST_DATA_DIR) / name; }

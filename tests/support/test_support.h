@@ -81,5 +81,9 @@ class ModalScript {
 void HoverEnter(QWidget* w);
 void HoverLeave(QWidget* w);
 
+// The names of a form's top-level controls in the order the Tab key visits
+// them, starting from `first`.
+std::vector<std::string> TabOrder(TForm& form, QWidget* first);
+
 // Path of a file in tests/data.
 std::filesystem::path TestData(const std::string& name);
