@@ -1,4 +1,5 @@
 #include "platform/host.h"
+#include "support/escaped.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,22 +16,6 @@
 #include <vector>
 
 namespace {
-
-// Shows bytes that are not printable ASCII as \xNN in failure messages.
-std::string Escaped(std::string_view bytes) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 // A scratch folder under /tmp, removed again afterwards. Paths are built with
 // raw bytes so that names which are not valid UTF-8 can be made.

@@ -13,9 +13,7 @@
 #include "ui_photogallery.h"
 #include "utils/utils.h"
 
-std::string GalleryFolder() {
-  return ProgramFolder() + "Bedrock\\Publications\\Bulletin 15\\Figures\\";
-}
+std::string GalleryFolder() { return ProgramFolder() + kGalleryFolder; }
 
 bool IsGalleryFileName(std::string_view name) {
   if (name.empty() || name.front() == '\\' || name.front() == '/') return false;
@@ -49,7 +47,7 @@ TPhotoForm::TPhotoForm(QWidget* owner) : TForm(owner), ui(std::make_unique<Ui::P
 TPhotoForm::~TPhotoForm() = default;
 
 void TPhotoForm::LoadPhotoIndex() {
-  if (LoadPhotoIndexFile(GalleryFolder() + "photogallery.txt", PhotoIndex) ==
+  if (LoadPhotoIndexFile(GalleryFolder() + kPhotoIndexFileName, PhotoIndex) ==
       PhotoIndexLoad::kCannotOpen)
     ShowMessage("Error opening file photo gallery index file");
 }

@@ -182,6 +182,15 @@ struct PhotoIndexReader {
 };
 
 namespace {
+PhotoIndexReader::Source MemorySource(std::string_view fileBytes) {
+  return [fileBytes](char* dst, std::size_t n, bool*) mutable {
+    const std::size_t got = std::min(n, fileBytes.size());
+    if (got > 0) std::memcpy(dst, fileBytes.data(), got);
+    fileBytes.remove_prefix(got);
+    return got;
+  };
+}
+
 void AppendAll(PhotoIndex& from, PhotoIndex& to) {
   if (to.Empty()) {
     to.Swap(from);
@@ -346,16 +355,26 @@ PhotoIndexLoad LoadPhotoIndexFile(const std::string& path, PhotoIndex& index) {
 
 void ReadPhotoIndex(std::string_view fileBytes, PhotoIndex& index) {
   PhotoIndex loaded;
-  PhotoIndexReader reader(
-      loaded,
-      [fileBytes](char* dst, std::size_t n, bool*) mutable {
-        const std::size_t got = std::min(n, fileBytes.size());
-        if (got > 0) std::memcpy(dst, fileBytes.data(), got);
-        fileBytes.remove_prefix(got);
-        return got;
-      },
-      fileBytes.size());
+  PhotoIndexReader reader(loaded, MemorySource(fileBytes), fileBytes.size());
   reader.ReadLine();
   reader.ReadRecords();
   AppendAll(loaded, index);
+}
+
+void VisitPhotoIndexLines(std::string_view fileBytes,
+                          const std::function<bool(const PhotoIndexLine&)>& visit) {
+  PhotoIndex scratch;
+  PhotoIndexReader reader(scratch, MemorySource(fileBytes), fileBytes.size());
+  PhotoIndexLine line;
+  line.kind = PhotoIndexLine::Kind::kHeader;
+  // The same steps as the load: the header, then lines until the end of the data.
+  for (std::size_t number = 1;; ++number) {
+    const PhotoIndexReader::Line read = reader.ReadLine();
+    if (number > 1)
+      line.kind = reader.eof ? PhotoIndexLine::Kind::kDropped : PhotoIndexLine::Kind::kRecord;
+    line.number = number;
+    line.text = std::string_view(reader.text.data.get() + read.at, read.length);
+    line.overlong = reader.fail;
+    if (!visit(line) || reader.fail || reader.eof) return;
+  }
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -119,3 +120,29 @@ PhotoIndexLoad LoadPhotoIndexFile(const std::string& path, PhotoIndex& index);
 // The same over the bytes of a whole file already in memory (for tests,
 // fuzzing and benchmarks): PhotoIndexError or the records appended.
 void ReadPhotoIndex(std::string_view fileBytes, PhotoIndex& index);
+
+// Where the index lives: ProgramFolder() + kGalleryFolder + kPhotoIndexFileName.
+// The pictures it names lie in the same folder.
+constexpr char kGalleryFolder[] = "Bedrock\\Publications\\Bulletin 15\\Figures\\";
+constexpr char kPhotoIndexFileName[] = "photogallery.txt";
+
+// One line of an index file as the loader reads it, for tools that report on
+// an index rather than show it.
+struct PhotoIndexLine {
+  // kDropped: the text after the last line feed, which the loader ignores.
+  enum class Kind { kHeader, kRecord, kDropped };
+  Kind kind = Kind::kRecord;
+  std::size_t number = 0;  // 1 for the header
+  std::string_view text;   // without its line feed; carriage returns dropped
+  // Longer than 1023 characters: text holds the first 1023, and the reader
+  // has failed, so the loader reads an empty record next.
+  bool overlong = false;
+};
+
+// Hands the lines of the file's bytes to `visit` in order, with the text the
+// loader reads: the header, each record line (not split), and the text after
+// the last line feed, possibly empty (none when the header is the last line).
+// Stops after an overlong line, or when `visit` returns false. The text stays
+// valid only during the call.
+void VisitPhotoIndexLines(std::string_view fileBytes,
+                          const std::function<bool(const PhotoIndexLine&)>& visit);

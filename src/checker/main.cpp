@@ -1,0 +1,145 @@
+// tesselcd-check: checks a disc tree before it goes out, reading it the way
+// the program does. Exit status 0 when the program works on the disc without
+// an error, 1 with warnings only, 2 with errors (or when it cannot run).
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#if defined(_WIN32)
+#include <io.h>
+#define TESSEL_ISATTY _isatty
+#define TESSEL_FILENO _fileno
+#else
+#include <unistd.h>
+#define TESSEL_ISATTY isatty
+#define TESSEL_FILENO fileno
+#endif
+
+#include "checker/disc_checks.h"
+#include "checker/findings.h"
+#include "platform/host.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: tesselcd-check [--json] [--deep] [--progress] [--accept FILE] [DISC_FOLDER]\n"
+    "\n"
+    "Checks a disc tree the way TesselCD reads it: the fixed paths, the PDF lists\n"
+    "of the publication folders, the photo index and its pictures, and the file\n"
+    "names. DISC_FOLDER defaults to the folder of this program.\n"
+    "\n"
+    "  --json         the findings as JSON on standard output\n"
+    "  --deep         decode every listed picture in full, not only its header\n"
+    "  --progress     report progress on standard error (the default on a terminal)\n"
+    "  --accept FILE  the deliberate findings, one \"CODE FILE[:LINE]\" a line, in\n"
+    "                 place of the disc's own tesselcd-check.accept; they are still\n"
+    "                 reported, as accepted, but do not count\n"
+    "\n"
+    "Exit status: 0 the program works on the disc without an error, 1 warnings\n"
+    "only, 2 errors. Accepted findings do not count.\n";
+
+// Progress on standard error, at most a few times a second: rewritten in place
+// on a terminal, one line at a time otherwise.
+class ProgressLine {
+ public:
+  explicit ProgressLine(bool terminal) : terminal_(terminal) {}
+  ~ProgressLine() { Finish(); }
+
+  void operator()(std::string_view phase, std::size_t done, std::size_t total) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool complete = total > 0 && done >= total;
+    const auto every = terminal_ ? std::chrono::milliseconds(100) : std::chrono::seconds(1);
+    if (!complete && phase == phase_ && now - last_ < every) return;
+    last_ = now;
+    phase_ = std::string(phase);
+    std::string text = phase_ + ": " + std::to_string(done);
+    if (total > 0) text += " of " + std::to_string(total);
+    if (terminal_) {
+      std::fprintf(stderr, "\r%-60s", text.c_str());
+      shown_ = true;
+    } else {
+      std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    std::fflush(stderr);
+  }
+
+  void Finish() {
+    if (!shown_) return;
+    std::fprintf(stderr, "\r%-60s\r", "");
+    std::fflush(stderr);
+    shown_ = false;
+  }
+
+ private:
+  bool terminal_;
+  bool shown_ = false;
+  std::string phase_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool json = false;
+  bool deep = false;
+  bool progress = TESSEL_ISATTY(TESSEL_FILENO(stderr)) != 0;
+  const bool terminal = progress;
+  std::string folder;
+  bool folderGiven = false;
+  std::string accept;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--json") {
+      json = true;
+    } else if (arg == "--deep") {
+      deep = true;
+    } else if (arg == "--progress") {
+      progress = true;
+    } else if (arg == "--accept") {
+      if (i + 1 == argc || argv[i + 1][0] == '\0') {
+        std::fprintf(stderr, "tesselcd-check: --accept needs a file\n\n%s", kUsage);
+        return 2;
+      }
+      accept = argv[++i];
+    } else if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--") {
+      if (i + 1 < argc && !folderGiven) {
+        folder = argv[++i];
+        folderGiven = true;
+      }
+    } else if (!arg.empty() && arg.front() == '-') {
+      std::fprintf(stderr, "tesselcd-check: unknown option %s\n\n%s", argv[i], kUsage);
+      return 2;
+    } else if (!folderGiven) {
+      folder = std::string(arg);
+      folderGiven = true;
+    } else {
+      std::fprintf(stderr, "tesselcd-check: one disc folder only\n\n%s", kUsage);
+      return 2;
+    }
+  }
+  if (!folderGiven) folder = host::ExtractFilePath(host::ExeName());
+
+  ProgressLine line(terminal);
+  checker::CheckOptions options;
+  options.deepDecode = deep;
+  options.acceptFile = accept;
+  if (progress) {
+    options.progress = [&line](std::string_view phase, std::size_t done, std::size_t total) {
+      line(phase, done, total);
+    };
+  }
+  const checker::Findings findings = checker::CheckDisc(folder, options);
+  line.Finish();
+
+  const std::string report =
+      json ? checker::FormatJson(folder, findings) : checker::FormatText(findings);
+  std::fwrite(report.data(), 1, report.size(), stdout);
+  std::fflush(stdout);
+  return checker::ExitStatus(findings);
+}

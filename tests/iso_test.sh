@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Usage: iso_test.sh CMAKE BUILD_DIR XORRISO IMAGE
+#
+# Builds the disc image and reads it back: the program keeps its execute
+# permission in the Rock Ridge tree, both autorun files, the desktop entry and
+# the icons sit at the root, Windows' Joliet tree carries the full names, and
+# the image's autorun.sh starts the program from the disc root or says what
+# to do when it cannot. The checker's accept file stays out.
+set -euo pipefail
+
+cmake="$1" build="$2" xorriso="$3" image="$4"
+work="$(mktemp -d)"
+mounted=""
+cleanup() {
+  [[ -z "$mounted" ]] || umount "$mounted" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+"$cmake" --build "$build" --target iso
+[[ -s "$image" ]] || { echo "FAIL: no image at $image" >&2; exit 1; }
+
+# Rock Ridge, as Linux and macOS mount it.
+"$xorriso" -indev "$image" -find / -exec lsdl -- >"$work/rr.txt" 2>"$work/rr.err" ||
+  { cat "$work/rr.err" >&2; exit 1; }
+
+# Prints the mode column of one entry of a listing ("" when absent).
+mode_of() {  # mode_of LISTING PATH
+  awk -v want="'$2'" '{ name = $0; sub(/^.* \x27\//, "\x27/", name); if (name == want) print $1 }' "$1"
+}
+
+expect_mode() {  # expect_mode LISTING PATH REGEX WHAT
+  local mode
+  mode="$(mode_of "$1" "$2")"
+  if [[ -z "$mode" ]]; then
+    fail "$2 is not in the image"
+  elif [[ ! "$mode" =~ $3 ]]; then
+    fail "$2 has mode $mode, expected $4"
+  fi
+}
+
+expect_mode "$work/rr.txt" /TesselCD '^-..x..x..x$' "executable by everyone"
+expect_mode "$work/rr.txt" /autorun.sh '^-..x..x..x$' "executable by everyone"
+expect_mode "$work/rr.txt" /autorun.inf '^-r' "a readable file"
+expect_mode "$work/rr.txt" /tesselcd.desktop '^-r' "a readable file"
+expect_mode "$work/rr.txt" /tesselcd.png '^-r' "a readable file"
+expect_mode "$work/rr.txt" /tesselcd.ico '^-r' "a readable file"
+expect_mode "$work/rr.txt" /readme.txt '^-r' "a readable file"
+expect_mode "$work/rr.txt" "/Bedrock/Publications/Bulletin 15/Figures/photogallery.txt" '^-r' \
+  "a readable file"
+
+[[ -z "$(mode_of "$work/rr.txt" /tesselcd-check.accept)" ]] ||
+  fail "the publisher's tesselcd-check.accept is in the image"
+
+if ! "$xorriso" -indev "$image" -pvd_info 2>/dev/null | grep -q "^Volume Id *: TESSELCD$"; then
+  fail "the volume id is not TESSELCD"
+fi
+
+# Joliet, as Windows reads it: the table names are 65 characters long.
+"$xorriso" -read_fs norock -indev "$image" -find / -exec lsdl -- >"$work/joliet.txt" \
+  2>"$work/joliet.err" || { cat "$work/joliet.err" >&2; exit 1; }
+long="/Surficial/Publications/Bulletin 11/Appendices/Appendix 2 - 1999 Regional Till Sample forms and geochemistry.mdb"
+[[ -n "$(mode_of "$work/joliet.txt" "$long")" ]] || fail "the Joliet tree lacks the full name $long"
+[[ -n "$(mode_of "$work/joliet.txt" /autorun.inf)" ]] || fail "the Joliet tree lacks /autorun.inf"
+
+# The image's autorun files, read back.
+"$xorriso" -osirrox on -indev "$image" \
+  -extract /autorun.sh "$work/autorun.sh" -extract /autorun.inf "$work/autorun.inf" \
+  >/dev/null 2>&1 || fail "cannot extract the autorun files"
+grep -q $'^open=TesselCD.exe\r$' "$work/autorun.inf" || fail "autorun.inf does not open TesselCD.exe"
+grep -q $'^icon=tesselcd.ico\r$' "$work/autorun.inf" || fail "autorun.inf names no icon"
+
+# autorun.sh on a stand-in disc: a program that notes where it started.
+unset DISPLAY WAYLAND_DISPLAY
+disc="$work/disc"
+mkdir -p "$disc"
+cp "$work/autorun.sh" "$disc/autorun.sh"
+printf '#!/bin/sh\npwd -P > started-in.txt\n' >"$disc/TesselCD"
+chmod 0755 "$disc/TesselCD"
+(cd / && sh "$disc/autorun.sh") || fail "autorun.sh did not start the program"
+[[ "$(cat "$disc/started-in.txt" 2>/dev/null)" == "$(cd "$disc" && pwd -P)" ]] ||
+  fail "the program did not start in the disc root"
+
+chmod 0644 "$disc/TesselCD"
+rm -f "$disc/started-in.txt"
+if (cd / && sh "$disc/autorun.sh") 2>"$work/no-permission.txt"; then
+  fail "autorun.sh succeeded without an executable program"
+fi
+grep -q "lost its permission to run" "$work/no-permission.txt" ||
+  fail "autorun.sh did not say why the program cannot start"
+grep -q "cp -R" "$work/no-permission.txt" || fail "autorun.sh did not say how to copy the disc"
+[[ ! -e "$disc/started-in.txt" ]] || fail "the program ran although it is not executable"
+
+# A noexec mount, where the system lets us make one.
+noexec="$work/noexec"
+mkdir -p "$noexec"
+if mount -t tmpfs -o noexec,size=4m tmpfs "$noexec" 2>/dev/null; then
+  mounted="$noexec"
+  cp "$work/autorun.sh" "$noexec/autorun.sh"
+  printf '#!/bin/sh\ntouch started\n' >"$noexec/TesselCD"
+  chmod 0755 "$noexec/TesselCD"
+  if (cd / && sh "$noexec/autorun.sh") 2>"$work/noexec.txt"; then
+    fail "autorun.sh succeeded on a noexec mount"
+  fi
+  grep -q "noexec" "$work/noexec.txt" || fail "autorun.sh did not name the noexec mount"
+  grep -q "remount,exec" "$work/noexec.txt" || fail "autorun.sh did not say how to remount"
+else
+  echo "note: no noexec mount possible here; that case is not run"
+fi
+
+if ((failures > 0)); then
+  echo "--- Rock Ridge listing" >&2
+  cat "$work/rr.txt" >&2
+  exit 1
+fi
+echo "iso_test: all checks passed"
