@@ -114,17 +114,17 @@ shot="$shots/main-window.png"
   fail "could not take the screenshot of window $window"
 echo "==> Saved the menu window's screenshot to $shot"
 
-# Ask politely first: Alt+F4 to the focused window (there is no window
-# manager to turn it into a close request, so the program must handle it).
-if xdotool windowfocus --sync "$window" 2>/dev/null; then
-  xdotool key --clearmodifiers alt+F4 || true
-fi
+# End it as a user would: press "Exit" (left 514, top 18 in the strip that
+# starts at y 459; 65 x 25), which ends the program with exit code 0.
+xdotool mousemove --window "$window" 546 489 click 1 2>/dev/null || true
 for ((i = 0; i < 30; i++)); do
   kill -0 "$app_pid" 2>/dev/null || break
   sleep 0.1
 done
 if kill -0 "$app_pid" 2>/dev/null; then
-  echo "    TesselCD did not close on Alt+F4; ending it"
+  echo "    TesselCD did not end on Exit; ending it"
+else
+  echo "==> TesselCD ended"
 fi
 stop_process "$app_pid" 3
 app_pid=""
