@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "synthetic_jpeg.h"
 #include "gallery/photo_gallery.h"
 #include "gallery/photo_index.h"
 #include "platform/application.h"
@@ -62,32 +63,6 @@ double Now() { return std::chrono::duration<double>(Clock::now().time_since_epoc
 
 // --- generated content ---------------------------------------------------------------
 
-Bytes Compress(int width, int height, int quality, const Bytes& rgb) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&cinfo, &out, &outSize);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + std::size_t{cinfo.next_scanline} * width * 3);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  Bytes bytes(out, out + outSize);
-  std::free(out);
-  return bytes;
-}
-
 // Soft shapes, fine texture and sensor noise: compresses at quality 90 to
 // about 0.35 bytes a pixel, as camera photographs of rock do.
 Bytes PhotoLike(int width, int height) {
@@ -111,21 +86,11 @@ Bytes PhotoLike(int width, int height) {
       }
     }
   }
-  return Compress(width, height, 90, rgb);
+  return synthetic::CompressRgb(width, height, 90, rgb);
 }
 
 // A small valid file whose frame header claims 65500 x 65500 pixels.
-Bytes HugeHeader() {
-  Bytes b = PhotoLike(16, 16);
-  for (std::size_t i = 0; i + 8 < b.size(); ++i) {
-    if (b[i] == 0xFF && b[i + 1] == 0xC0) {
-      b[i + 5] = b[i + 7] = 65500 >> 8;
-      b[i + 6] = b[i + 8] = 65500 & 0xFF;
-      break;
-    }
-  }
-  return b;
-}
+Bytes HugeHeader() { return synthetic::WithClaimedSize(PhotoLike(16, 16), 65500, 65500); }
 
 void WriteFile(const fs::path& path, const void* data, std::size_t size) {
   std::ofstream out(path, std::ios::binary);

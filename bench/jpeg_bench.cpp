@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "synthetic_jpeg.h"
 #include "platform/jpeg_decoder.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
@@ -27,32 +28,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-
-Bytes Compress(int width, int height, int quality, const std::vector<std::uint8_t>& rgb) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&cinfo, &out, &outSize);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + std::size_t{cinfo.next_scanline} * width * 3);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  Bytes bytes(out, out + outSize);
-  std::free(out);
-  return bytes;
-}
 
 // Smooth gradients and soft blobs with sensor-like noise: compresses about
 // as well as a photograph.
@@ -75,7 +50,7 @@ Bytes PhotoLike(int width, int height) {
       }
     }
   }
-  return Compress(width, height, 90, rgb);
+  return synthetic::CompressRgb(width, height, 90, rgb);
 }
 
 Bytes HomeOrGenerated() {
@@ -85,17 +60,7 @@ Bytes HomeOrGenerated() {
 }
 
 // A small valid file whose frame header claims 65500 x 65500 pixels.
-Bytes HugeHeader() {
-  Bytes b = PhotoLike(16, 16);
-  for (std::size_t i = 0; i + 8 < b.size(); ++i) {
-    if (b[i] == 0xFF && b[i + 1] == 0xC0) {
-      b[i + 5] = b[i + 7] = 65500 >> 8;
-      b[i + 6] = b[i + 8] = 65500 & 0xFF;
-      break;
-    }
-  }
-  return b;
-}
+Bytes HugeHeader() { return synthetic::WithClaimedSize(PhotoLike(16, 16), 65500, 65500); }
 
 struct Picture {
   const char* name;
