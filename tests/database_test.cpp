@@ -93,11 +93,6 @@ TEST_F(DatabaseTest, OpensWithTheFirstTableAndTheBedrockStatusLine) {
     EXPECT_EQ(memo->Line(2), "");
     EXPECT_FALSE(memo->isReadOnly());
 
-    struct Placed {
-      const char* name;
-      QRect rect;
-      const char* text;
-    };
     const Placed placed[] = {
         {"Memo1", {10, 10, 279, 43}, nullptr},
         {"DatabaseGroup", {8, 58, 281, 120}, "Tables and Databases"},
@@ -105,18 +100,7 @@ TEST_F(DatabaseTest, OpensWithTheFirstTableAndTheBedrockStatusLine) {
         {"CloseButton", {102, 187, 75, 23}, "Exit"},
         {"StatusBar1", {0, 218, 327, 20}, nullptr},
     };
-    for (const Placed& p : placed) {
-      auto* w = f.findChild<QWidget*>(p.name);
-      ASSERT_NE(w, nullptr) << p.name;
-      EXPECT_EQ(w->geometry(), p.rect) << p.name;
-      if (auto* b = qobject_cast<TLbSpeedButton*>(w)) {
-        EXPECT_EQ(b->text(), p.text);
-        EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
-        EXPECT_EQ(b->HotTrackColor(), QColor(235, 234, 224)) << "TColor 0x00E0EAEB";
-      } else if (auto* g = qobject_cast<TRadioGroup*>(w)) {
-        EXPECT_EQ(g->title(), p.text);
-      }
-    }
+    ExpectPlaced(f, placed);
     EXPECT_EQ(TabOrder(f, Group(f)->Button(0)),
               (std::vector<std::string>{"DatabaseGroup", "Memo1"}));
     EXPECT_EQ(Group(f)->Items(), (QStringList{"1998 Tarsk case study geochemistry",

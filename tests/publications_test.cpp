@@ -155,11 +155,6 @@ TEST_F(PublicationsTest, OpensOnTheFirstAuthorsBulletinsWithNothingSelected) {
     auto* memo = f.findChild<TMemo*>("Memo1");
     EXPECT_EQ(memo->toPlainText(), "\n NOTE: Acrobat Reader required to view these files");
     EXPECT_FALSE(memo->isReadOnly());
-    struct Placed {
-      const char* name;
-      QRect rect;
-      const char* text;  // caption or title
-    };
     const Placed placed[] = {
         {"Memo1", {10, 10, 391, 43}, nullptr},
         {"PDFGroup", {16, 61, 169, 100}, "Publication Type"},
@@ -169,18 +164,7 @@ TEST_F(PublicationsTest, OpensOnTheFirstAuthorsBulletinsWithNothingSelected) {
         {"CloseButton", {125, 269, 75, 23}, "Cancel"},
         {"InstallButton", {216, 268, 133, 23}, "Install Acrobat Reader"},
     };
-    for (const Placed& p : placed) {
-      auto* w = f.findChild<QWidget*>(p.name);
-      ASSERT_NE(w, nullptr) << p.name;
-      EXPECT_EQ(w->geometry(), p.rect) << p.name;
-      if (auto* b = qobject_cast<TLbSpeedButton*>(w)) {
-        EXPECT_EQ(b->text(), p.text);
-        EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
-        EXPECT_EQ(b->HotTrackColor(), QColor(235, 234, 224)) << "TColor 0x00E0EAEB";
-      } else if (auto* g = qobject_cast<TRadioGroup*>(w)) {
-        EXPECT_EQ(g->title(), p.text);
-      }
-    }
+    ExpectPlaced(f, placed);
     EXPECT_EQ(TabOrder(f, Group(f, "PDFGroup")->Button(0)),
               (std::vector<std::string>{"PDFGroup", "Memo1", "AuthorGroup", "PubListBox"}));
     EXPECT_EQ(Group(f, "PDFGroup")->Items(),

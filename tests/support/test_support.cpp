@@ -6,7 +6,9 @@
 #include <fstream>
 #include <random>
 
+#include "platform/controls.h"
 #include "platform/forms.h"
+#include "platform/radio_group.h"
 
 namespace fs = std::filesystem;
 
@@ -93,6 +95,21 @@ std::vector<std::string> TabOrder(TForm& f, QWidget* first) {
     w = w->nextInFocusChain();
   } while (w != first);
   return order;
+}
+
+void ExpectPlaced(QWidget& form, std::initializer_list<Placed> placed) {
+  for (const Placed& p : placed) {
+    auto* w = form.findChild<QWidget*>(p.name);
+    ASSERT_NE(w, nullptr) << p.name;
+    EXPECT_EQ(w->geometry(), p.rect) << p.name;
+    if (auto* b = qobject_cast<TLbSpeedButton*>(w)) {
+      EXPECT_EQ(b->text(), p.text);
+      EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+      EXPECT_EQ(b->HotTrackColor(), QColor(235, 234, 224)) << "TColor 0x00E0EAEB";
+    } else if (auto* g = qobject_cast<TRadioGroup*>(w)) {
+      EXPECT_EQ(g->title(), p.text);
+    }
+  }
 }
 
 fs::path TestData(const std::string& name) { return fs::path(TESSEL_TEST_DATA_DIR) / name; }

@@ -4,9 +4,11 @@
 // calls, a throw-away disc tree, and a way to drive modal dialogs.
 
 #include <QApplication>
+#include <QRect>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,20 @@ void HoverLeave(QWidget* w);
 // The names of a form's top-level controls in the order the Tab key visits
 // them, starting from `first`.
 std::vector<std::string> TabOrder(TForm& form, QWidget* first);
+
+// Where a dialog's control stands, and its caption (a button's) or title (a
+// radio group's); the dialogs' buttons never take the focus and share one
+// hot-track colour.
+struct Placed {
+  const char* name;
+  QRect rect;
+  const char* text;
+};
+void ExpectPlaced(QWidget& form, std::initializer_list<Placed> placed);
+template <std::size_t N>
+void ExpectPlaced(QWidget& form, const Placed (&placed)[N]) {
+  for (const Placed& p : placed) ExpectPlaced(form, {p});
+}
 
 // Path of a file in tests/data.
 std::filesystem::path TestData(const std::string& name);
