@@ -36,22 +36,7 @@ class DatabaseTest : public ::testing::Test {
   // What the menu window's "Database" button does, with `step` run on the
   // dialog while it is modal; the modal result.
   int WithDialog(const std::function<void(TDatabaseForm&)>& step) {
-    ModalScript script;
-    script.Then([&](TForm& f) {
-      auto* form = qobject_cast<TDatabaseForm*>(&f);
-      ASSERT_NE(form, nullptr);
-      step(*form);
-      if (f.ModalResult() == mrNone) {  // never hang on a dialog that failed to close
-        ADD_FAILURE() << "the dialog is still open";
-        f.SetModalResult(mrCancel);
-      }
-    });
-    int result = -1;
-    Dispatch([&] {
-      auto form = NewForm<TDatabaseForm>(nullptr);
-      result = form->ShowModal();
-    });
-    return result;
+    return ShowLikeTheMenu<TDatabaseForm>(step);
   }
 
   static TRadioGroup* Group(TForm& f) { return f.findChild<TRadioGroup*>("DatabaseGroup"); }

@@ -87,28 +87,9 @@ class PublicationsTest : public ::testing::Test {
   }
   void TearDown() override { app_.reset(); }
 
-  // What the menu window's "Report" button does; the modal result.
-  int OpenLikeTheMenu() {
-    int result = -1;
-    Dispatch([&] {
-      auto form = NewForm<TPublicationForm>(nullptr);
-      result = form->ShowModal();
-    });
-    return result;
-  }
   // Runs `step` on the dialog while it is modal; the step must close it.
   int WithDialog(const std::function<void(TPublicationForm&)>& step) {
-    ModalScript script;
-    script.Then([&](TForm& f) {
-      auto* form = qobject_cast<TPublicationForm*>(&f);
-      ASSERT_NE(form, nullptr);
-      step(*form);
-      if (f.ModalResult() == mrNone) {  // never hang on a dialog that failed to close
-        ADD_FAILURE() << "the dialog is still open";
-        f.SetModalResult(mrCancel);
-      }
-    });
-    return OpenLikeTheMenu();
+    return ShowLikeTheMenu<TPublicationForm>(step);
   }
 
   static TRadioGroup* Group(TForm& f, const char* name) { return f.findChild<TRadioGroup*>(name); }

@@ -3,6 +3,8 @@
 // records message boxes instead of showing them, a shell that records its
 // calls, a throw-away disc tree, and a way to drive modal dialogs.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QRect>
 #include <deque>
@@ -78,6 +80,31 @@ class ModalScript {
  private:
   std::deque<std::function<void(TForm&)>> steps_;
 };
+
+// Does what a menu button does with a dialog of class T: constructs it with
+// no owner, shows it modally and frees it, all inside a handler's dispatch,
+// with `step` run on the dialog while it is modal. The step must close the
+// dialog; one left open fails the test instead of hanging it. Returns the
+// modal result (-1 when the dialog never came up).
+template <class T>
+int ShowLikeTheMenu(const std::function<void(T&)>& step) {
+  ModalScript script;
+  script.Then([&](TForm& f) {
+    auto* form = qobject_cast<T*>(&f);
+    ASSERT_NE(form, nullptr);
+    step(*form);
+    if (f.ModalResult() == mrNone) {
+      ADD_FAILURE() << "the dialog is still open";
+      f.SetModalResult(mrCancel);
+    }
+  });
+  int result = -1;
+  Dispatch([&] {
+    auto form = NewForm<T>(nullptr);
+    result = form->ShowModal();
+  });
+  return result;
+}
 
 // Sends the events of a pointer moving onto / off a widget.
 void HoverEnter(QWidget* w);
