@@ -75,10 +75,34 @@ if [ ! -x "$program" ]; then
   exit 1
 fi
 
+# The libraries that the program or its X11 and Wayland plugins need and this
+# system lacks; the disc carries all but those every desktop has.
+missing_libraries() {
+  command -v ldd >/dev/null 2>&1 || return 0
+  for object in "$program" linux-libraries/plugins/platforms/*.so; do
+    [ -f "$object" ] || continue
+    ldd "$object" 2>/dev/null | awk '$2 == "=>" && $3 == "not" { print $1 }'
+  done | sort -u | tr '\n' ' '
+}
+
+missing_message() {
+  printf 'TesselCD cannot be started from %s:\n' "$disc"
+  printf 'this system lacks libraries that the disc expects every Linux desktop\n'
+  printf 'to have:\n\n  %s\n\n' "$1"
+  printf 'Install the packages that provide them with the system'"'"'s package\n'
+  printf 'manager (on Debian and Ubuntu, "apt-file search NAME" tells which), or\n'
+  printf 'start the disc on a desktop computer, then start %s/autorun.sh again.\n' "$disc"
+}
+
 "$program" "$@"
 status=$?
 if [ "$status" -eq 126 ]; then
   # The shell could not run it after all: the kernel refused the mount.
   tell "$(noexec_message)"
+elif [ "$status" -eq 127 ] || [ "$status" -gt 128 ]; then
+  # The loader's own message (127) or Qt's, when no platform plugin would
+  # load (an abort), says what failed but not what to do.
+  missing=$(missing_libraries)
+  [ -z "$missing" ] || tell "$(missing_message "${missing% }")"
 fi
 exit "$status"

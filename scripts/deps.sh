@@ -4,16 +4,17 @@
 # Debian 12 package sets of the project and a check that installs what is
 # missing (as root) or says exactly what to install (otherwise).
 
-# Compiler, CMake, Qt 6 Widgets and libjpeg-turbo.
-BUILD_PACKAGES="cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev pkg-config"
+# Compiler, CMake, Qt 6 Widgets and libjpeg-turbo; Qt's Wayland plugin and
+# patchelf for the disc's self-contained program.
+BUILD_PACKAGES="cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev pkg-config qt6-wayland patchelf"
 # What the program hands documents and addresses to, and a font for its text.
 RUN_PACKAGES="xdg-utils fonts-dejavu-core fonts-liberation2"
 # A virtual X server and the tools to find and close windows on it.
 HEADLESS_PACKAGES="xvfb xdotool x11-utils"
 # Tests, benchmarks, fuzzing (clang with its sanitizer runtime), the Windows
 # cross-compiler for the Windows back end's check, valgrind, and xorriso for
-# the disc image.
-TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 valgrind xorriso"
+# the disc image, debootstrap for the clean systems the disc is tried on.
+TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 valgrind xorriso debootstrap"
 
 # True when the package is installed (not merely known or half-removed).
 package_installed() {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Usage: scripts/test-all.sh   (the whole check: build, tests, Windows check, fuzzing, benchmarks)
+# Usage: scripts/test-all.sh   (the whole check: build, tests, the disc on clean
+#                              systems, Windows check, fuzzing, benchmarks)
 #
 # Stops at the first failing stage with a non-zero exit.
 #   BUILD_DIR     build folder (default build/)
@@ -54,6 +55,13 @@ stage "Tests"
 # instead of holding up the whole run.
 # shellcheck disable=SC2086  # CTEST_ARGS is a list of words
 ctest --test-dir "$build" --output-on-failure --timeout 300 ${CTEST_ARGS:-}
+
+stage "The disc image on clean Debian 13 and 12 systems"
+if [[ $(id -u) -eq 0 ]]; then
+  BUILD_DIR="$build" run_script check-clean-systems.sh
+else
+  echo "(needs root for debootstrap and chroot: skipped; run scripts/check-clean-systems.sh as root)"
+fi
 
 stage "Windows back end (mingw syntax check)"
 run_script check-windows-build.sh

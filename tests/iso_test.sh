@@ -47,6 +47,9 @@ expect_mode() {  # expect_mode LISTING PATH REGEX WHAT
 
 expect_mode "$work/rr.txt" /TesselCD '^-..x..x..x$' "executable by everyone"
 expect_mode "$work/rr.txt" /autorun.sh '^-..x..x..x$' "executable by everyone"
+expect_mode "$work/rr.txt" /linux-libraries/libQt6Core.so.6 '^-r..r..r' "readable by everyone"
+expect_mode "$work/rr.txt" /linux-libraries/plugins/platforms/libqxcb.so '^-r..r..r' \
+  "readable by everyone"
 expect_mode "$work/rr.txt" /autorun.inf '^-r' "a readable file"
 expect_mode "$work/rr.txt" /tesselcd.desktop '^-r' "a readable file"
 expect_mode "$work/rr.txt" /tesselcd.png '^-r' "a readable file"

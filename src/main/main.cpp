@@ -7,6 +7,7 @@
 #include "platform/application.h"
 
 int main(int argc, char* argv[]) {
+  UseBundledPlugins();
   QApplication qt(argc, argv);
   QApplication::setWindowIcon(QIcon(":/tesselcd.png"));
   try {

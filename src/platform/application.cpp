@@ -50,6 +50,13 @@ constexpr HWND kApplicationWindow = 0x20020;
 
 }  // namespace
 
+void UseBundledPlugins() {
+  const std::string folder =
+      host::ExtractFilePath(host::ExeName()) + TESSEL_BUNDLE_FOLDER + "/plugins";
+  if (!host::DirectoryExists(folder)) return;
+  QCoreApplication::setLibraryPaths({QString::fromLocal8Bit(folder.c_str())});
+}
+
 TApplication* Application() {
   static TApplication app;
   return &app;

@@ -1,9 +1,12 @@
-// tesselcd-screenshot OUT.png [WINDOW_ID]
+// tesselcd-screenshot [--colours] OUT.png [WINDOW_ID]
 //
 // Saves a PNG of one window (by its native id: an X window id on xcb, decimal
 // or 0x hex) or of the whole primary screen. Used by scripts/run-demo.sh to
-// photograph the menu on a headless X server. Exit code 0 on success, 1 on a
-// failed grab or save, 2 on bad arguments.
+// photograph the menu on a headless X server. With --colours it also prints
+// how many distinct colours the picture has: a window showing its background
+// photograph has thousands, one that failed to draw it a handful (the
+// clean-system check uses this). Exit code 0 on success, 1 on a failed grab
+// or save, 2 on bad arguments.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -12,11 +15,13 @@
 #include <QString>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <unordered_set>
 
 namespace {
 
-constexpr char kUsage[] = "usage: tesselcd-screenshot OUT.png [WINDOW_ID]\n";
+constexpr char kUsage[] = "usage: tesselcd-screenshot [--colours] OUT.png [WINDOW_ID]\n";
 
 // Accepts "1234" and "0x4d2"; rejects signs, blanks and zero.
 std::optional<WId> ParseWindowId(const QString& text) {
@@ -40,15 +45,19 @@ int Fail(const QString& message, int code = 1) {
 
 int main(int argc, char* argv[]) {
   // Argument errors are reported before a platform connection is attempted.
-  if (argc < 2 || argc > 3) {
+  int first = 1;
+  const bool countColours = argc > 1 && std::strcmp(argv[1], "--colours") == 0;
+  if (countColours) ++first;
+  const int args = argc - first;
+  if (args < 1 || args > 2) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  const QString out = QString::fromLocal8Bit(argv[1]);
+  const QString out = QString::fromLocal8Bit(argv[first]);
   std::optional<WId> window;
-  if (argc == 3) {
-    window = ParseWindowId(QString::fromLocal8Bit(argv[2]));
-    if (!window) return Fail(QStringLiteral("not a window id: %1").arg(argv[2]), 2);
+  if (args == 2) {
+    window = ParseWindowId(QString::fromLocal8Bit(argv[first + 1]));
+    if (!window) return Fail(QStringLiteral("not a window id: %1").arg(argv[first + 1]), 2);
   }
 
   QGuiApplication app(argc, argv);
@@ -68,5 +77,14 @@ int main(int argc, char* argv[]) {
     return Fail(QStringLiteral("could not write %1").arg(out));
   }
   QTextStream(stdout) << out << ": " << shot.width() << "x" << shot.height() << "\n";
+  if (countColours) {
+    const QImage image = shot.toImage().convertToFormat(QImage::Format_RGB32);
+    std::unordered_set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      colours.insert(line, line + image.width());
+    }
+    QTextStream(stdout) << "colours " << colours.size() << "\n";
+  }
   return 0;
 }

@@ -1,0 +1,266 @@
+#!/usr/bin/env bash
+# Usage: scripts/check-clean-systems.sh   (as root; run by scripts/test-all.sh)
+#
+# Proves that the disc image starts where nothing of ours is installed. It
+# makes clean Debian 13 and Debian 12 systems with debootstrap (minbase) from
+# the Debian mirror that apt on this machine uses, installs in them only the
+# system libraries of packaging/system-libraries.txt (nothing of Qt, ICU or
+# libjpeg), extracts the built image into each, and starts its autorun.sh on
+# a private Xvfb with a stub xdg-open that records what it is given: the
+# window "TesselCD" must show its background picture, "Readme" must reach the
+# stub with the disc's readme, and "Exit" must end the program with exit code
+# 0. A third run on the Debian 12 system without libX11 must end in
+# autorun.sh's message about the missing library.
+#
+# The systems are kept in $BUILD_DIR/clean-systems and reused by later runs.
+#   BUILD_DIR        build folder (default build/); the image is built there
+#   CLEAN_SYSTEMS    the suites to try (default "trixie bookworm")
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$repo/build}"
+suites="${CLEAN_SYSTEMS:-trixie bookworm}"
+roots="$build/clean-systems"
+image="$build/TesselCD-demo.iso"
+system_list="$repo/packaging/system-libraries.txt"
+screenshot="$build/tools/screenshot/tesselcd-screenshot"
+
+log() { printf '%s\n' "$*"; }
+die() { printf 'check-clean-systems: %s\n' "$*" >&2; exit 1; }
+
+[[ $(id -u) -eq 0 ]] || die "needs root (debootstrap, chroot and mounts)"
+for tool in debootstrap unshare chroot xorriso Xvfb xdotool; do
+  command -v "$tool" >/dev/null || die "$tool is missing"
+done
+
+# --- the mirror apt uses here, and the packages of the system list -----------
+# The first Debian archive among apt's sources (deb822 .sources files or
+# one-line entries) that serves this host's release.
+apt_mirror() {
+  local codename files
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  files=$(ls /etc/apt/sources.list.d/*.sources /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true)
+  [[ -n "$files" ]] || return 1
+  # shellcheck disable=SC2086  # the list of files
+  awk -v want="$codename" '
+    function consider(types, uris, suites,   n, i, s) {
+      if (types !~ /(^| )deb( |$)/) return
+      n = split(suites, s, " ")
+      for (i = 1; i <= n; i++) if (s[i] == want) { split(uris, u, " "); print u[1]; exit }
+    }
+    FILENAME ~ /\.sources$/ {
+      if ($0 ~ /^[ \t]*$/) { consider(t, ur, su); t = ur = su = ""; next }
+      if ($1 == "Types:") { $1 = ""; t = $0 }
+      if ($1 == "URIs:") { $1 = ""; ur = $0 }
+      if ($1 == "Suites:") { $1 = ""; su = $0 }
+      next
+    }
+    $1 == "deb" {
+      i = 2
+      if ($2 ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
+      consider("deb", $i, $(i + 1))
+    }
+    ENDFILE { if (FILENAME ~ /\.sources$/) { consider(t, ur, su); t = ur = su = "" } }
+  ' $files | head -n 1
+}
+mirror=$(apt_mirror) || true
+[[ -n "$mirror" ]] || die "found no Debian mirror in apt's sources"
+
+system_packages=$(sed -e 's/#.*//' "$system_list" | awk -F'|' 'NF == 2 { print $1 }' | xargs)
+[[ -n "$system_packages" ]] || die "no packages in $system_list"
+
+# --- the image ------------------------------------------------------------------
+log "==> Building the disc image"
+mkdir -p "$roots"
+cmake --build "$build" --target iso tesselcd-screenshot >"$roots/image.log" 2>&1 ||
+  { tail -n 30 "$roots/image.log" >&2; die "building the image failed (log: $roots/image.log)"; }
+[[ -s "$image" ]] || die "no image at $image"
+
+# --- the clean systems ----------------------------------------------------------
+make_system() {  # make_system SUITE: a minbase system with the system list only
+  local suite=$1 root="$roots/$1" ready="$roots/$1/.tesselcd-ready"
+  if [[ -f "$ready" && "$(cat "$ready")" == "$system_packages" ]]; then
+    log "    reusing $root"
+    return 0
+  fi
+  # A system made for another list starts again: packages were removed by
+  # force there, which apt would want to repair first.
+  [[ ! -f "$ready" ]] || rm -f "$root/.tesselcd-bootstrapped"
+  if [[ ! -f "$root/.tesselcd-bootstrapped" ]]; then
+    rm -rf "$root"
+    mkdir -p "$roots"
+    log "    debootstrap --variant=minbase $suite from $mirror (a few minutes)"
+    debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$roots/$suite.log" 2>&1 ||
+      { tail -n 20 "$roots/$suite.log" >&2; die "debootstrap of $suite failed (log: $roots/$suite.log)"; }
+    touch "$root/.tesselcd-bootstrapped"
+  fi
+  log "    installing the system libraries: $system_packages"
+  # shellcheck disable=SC2086  # the package list
+  chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    $system_packages >>"$roots/$suite.log" 2>&1 ||
+    { tail -n 20 "$roots/$suite.log" >&2; die "installing the system libraries in $suite failed"; }
+  chroot "$root" apt-get clean
+  # The graphics driver can pull in ICU (Debian 12's mesa: LLVM, libxml2,
+  # ICU). The program never loads it, and the proof is only worth something
+  # without it: such packages go again, whatever depends on them.
+  local package
+  for package in $(chroot "$root" dpkg-query -W -f='${Package}\n' 2>/dev/null |
+    grep -E '^(libqt6|libicu[0-9]|libjpeg)' || true); do
+    log "    removing $package (pulled in by the system libraries; the disc brings its own)"
+    chroot "$root" dpkg --purge --force-depends "$package" >>"$roots/$suite.log" 2>&1 ||
+      die "cannot remove $package from $suite"
+  done
+  local leftovers
+  leftovers=$(find "$root/usr/lib" "$root/lib" \( -name 'libQt6*' -o -name 'libicu*' -o -name 'libjpeg*' \) \
+    -print 2>/dev/null | head -n 3)
+  [[ -z "$leftovers" ]] || die "$suite is not clean of Qt, ICU and libjpeg: $leftovers"
+  printf '%s' "$system_packages" >"$ready"
+}
+
+# --- one X server for every run ------------------------------------------------------
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+  [[ -z "$xvfb_pid" ]] || kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+[[ -s "$work/display" ]] || die "Xvfb did not start: $(cat "$work/xvfb.log")"
+display=":$(head -n 1 "$work/display")"
+export DISPLAY="$display"
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
+
+failures=0
+fail() { printf 'FAIL (%s): %s\n' "$run_name" "$*" >&2; failures=$((failures + 1)); }
+
+# start_disc ROOT: extracts the image into ROOT/disc and starts its autorun.sh
+# inside ROOT, as a desktop would, in a private mount namespace that sees the
+# X server's socket and /proc. Sets app_pid; output in $work/$run_name.*.
+start_disc() {
+  local root=$1
+  rm -rf "$root/disc" "$root/tesselcd-run"
+  xorriso -osirrox on -indev "$image" -extract / "$root/disc" >"$work/$run_name.extract" 2>&1 ||
+    { cat "$work/$run_name.extract" >&2; die "cannot extract $image"; }
+  mkdir -p "$root/tesselcd-run/bin" "$root/tmp/.X11-unix"
+  chmod 700 "$root/tesselcd-run"
+  cat >"$root/tesselcd-run/bin/xdg-open" <<'STUB'
+#!/bin/sh
+for a in "$@"; do printf '%s\n' "$a" >> /tesselcd-run/opened; done
+STUB
+  chmod 755 "$root/tesselcd-run/bin/xdg-open"
+  unshare --mount --propagation private -- sh -c '
+    root=$1; shift
+    mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix" && mount -t proc proc "$root/proc" || exit 99
+    exec chroot "$root" "$@"' sh "$root" \
+    env -i DISPLAY="$display" HOME=/root XDG_RUNTIME_DIR=/tesselcd-run \
+    PATH=/tesselcd-run/bin:/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
+    sh /disc/autorun.sh >"$work/$run_name.out" 2>"$work/$run_name.err" &
+  app_pid=$!
+}
+
+# wait_exit SECONDS: the exit status of the run, or "" when it is still going.
+wait_exit() {
+  local i
+  for ((i = 0; i < $1 * 10; i++)); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$app_pid" 2>/dev/null; then
+    echo ""
+  else
+    local status=0
+    wait "$app_pid" || status=$?
+    echo "$status"
+  fi
+}
+
+show_output() {
+  printf -- '--- %s: output of autorun.sh\n' "$run_name" >&2
+  cat "$work/$run_name.out" "$work/$run_name.err" >&2 2>/dev/null || true
+}
+
+run_disc() {  # run_disc SUITE: the whole user path on one clean system
+  local root="$roots/$1" window="" status colours
+  run_name=$1
+  log "==> $run_name: starting the disc's autorun.sh"
+  start_disc "$root"
+  local deadline=$((SECONDS + 30))
+  while [[ -z "$window" ]] && ((SECONDS < deadline)) && kill -0 "$app_pid" 2>/dev/null; do
+    window=$(timeout 1 xdotool search --sync --onlyvisible --name '^TesselCD$' 2>/dev/null | head -n 1) || true
+  done
+  if [[ -z "$window" ]]; then
+    fail "no window titled TesselCD appeared (exit status: $(wait_exit 1))"
+    show_output
+    return
+  fi
+  sleep 1
+  colours=$("$screenshot" --colours "$roots/$run_name.png" "$window" | awk '$1 == "colours" { print $2 }')
+  if [[ "${colours:-0}" -lt 1000 ]]; then
+    fail "the window shows no background picture ($colours colours)"
+  else
+    log "    the window shows its background picture ($colours colours)"
+  fi
+  # "Readme" and "Exit" in the button strip at the window's foot.
+  xdotool mousemove --window "$window" 333 489 click 1
+  local i
+  for ((i = 0; i < 100; i++)); do
+    grep -qxF /disc/readme.txt "$root/tesselcd-run/opened" 2>/dev/null && break
+    sleep 0.1
+  done
+  if grep -qxF /disc/readme.txt "$root/tesselcd-run/opened" 2>/dev/null; then
+    log "    Readme reached xdg-open with /disc/readme.txt"
+  else
+    fail "Readme did not reach xdg-open with /disc/readme.txt (got: $(cat "$root/tesselcd-run/opened" 2>/dev/null))"
+  fi
+  xdotool mousemove --window "$window" 546 489 click 1
+  status=$(wait_exit 10)
+  if [[ -z "$status" ]]; then
+    fail "the program did not end on Exit"
+    kill "$app_pid" 2>/dev/null || true
+  elif [[ "$status" != 0 ]]; then
+    fail "the program ended with exit code $status"
+    show_output
+  else
+    log "    Exit ended the program with exit code 0"
+  fi
+}
+
+run_without_x11() {  # run_without_x11 SUITE: a copy of the system without libX11
+  local base="$roots/$1" root="$roots/$1-without-libX11" status
+  run_name="$1 without libX11"
+  log "==> $run_name: autorun.sh must say what is missing"
+  rm -rf "$root"
+  cp -al "$base" "$root"
+  rm -f "$root"/usr/lib/x86_64-linux-gnu/libX11.so.6* "$root"/lib/x86_64-linux-gnu/libX11.so.6* 2>/dev/null || true
+  start_disc "$root"
+  status=$(wait_exit 30)
+  if [[ -z "$status" ]]; then
+    fail "autorun.sh did not end"
+    kill "$app_pid" 2>/dev/null || true
+  elif [[ "$status" == 0 ]]; then
+    fail "the program started without libX11"
+  elif ! grep -q "lacks libraries" "$work/$run_name.err" || ! grep -q "libX11.so.6" "$work/$run_name.err"; then
+    fail "autorun.sh did not name the missing libX11.so.6"
+    show_output
+  else
+    log "    autorun.sh said: $(grep -A 3 "lacks libraries" "$work/$run_name.err" | tr -s ' \n' ' ')"
+  fi
+  rm -rf "$root"
+}
+
+for suite in $suites; do
+  log "==> Clean system: $suite"
+  make_system "$suite"
+done
+for suite in $suites; do run_disc "$suite"; done
+last_suite=${suites##* }
+run_without_x11 "$last_suite"
+
+if ((failures > 0)); then
+  die "$failures check(s) failed"
+fi
+log "check-clean-systems: the disc starts on $suites with only the system libraries"
