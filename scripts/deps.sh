@@ -12,9 +12,9 @@ RUN_PACKAGES="xdg-utils fonts-dejavu-core fonts-liberation2"
 # A virtual X server and the tools to find and close windows on it.
 HEADLESS_PACKAGES="xvfb xdotool x11-utils"
 # Tests, benchmarks, fuzzing (clang with its sanitizer runtime), the Windows
-# cross-compiler for the Windows back end's check, valgrind, and xorriso for
-# the disc image, debootstrap for the clean systems the disc is tried on.
-TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 valgrind xorriso debootstrap"
+# cross-compiler for the Windows back end's check, xorriso for the disc image,
+# debootstrap for the clean systems the disc is tried on.
+TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 xorriso debootstrap"
 
 # True when the package is installed (not merely known or half-removed).
 package_installed() {

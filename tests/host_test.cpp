@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <cwctype>
@@ -17,12 +18,12 @@
 
 namespace {
 
-// A scratch folder under /tmp, removed again afterwards. Paths are built with
+// A scratch folder in the system's temporary folder, removed again afterwards. Paths are built with
 // raw bytes so that names which are not valid UTF-8 can be made.
 class TempTree {
  public:
   TempTree() {
-    std::string pattern = "/tmp/tessel-host-XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessel-host-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     char* real = ::realpath(pattern.c_str(), nullptr);
     root_ = real;
@@ -170,14 +171,23 @@ TEST_F(MapPathTest, RelativePathStaysRelative) {
 
 TEST_F(MapPathTest, RootFolderAsProgramFolder) {
   // ExtractFilePath("/TesselCD") is "/"; the walk then starts at the root.
+  // The scratch tree's top folder (e.g. "tmp") is named in upper case.
+  const std::string& root = tree_->root();
+  const std::size_t slash = root.find('/', 1);
+  ASSERT_NE(slash, std::string::npos) << Escaped(root);
+  const std::string top = root.substr(1, slash - 1);
+  std::string upper = top;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   struct stat st;
-  if (::lstat("/TMP", &st) == 0) GTEST_SKIP() << "/TMP exists";
-  const std::string leaf = tree_->root().substr(std::string("/tmp/").size());
-  ASSERT_EQ(tree_->root(), "/tmp/" + leaf);
+  if (upper == top || ::lstat(("/" + upper).c_str(), &st) == 0) {
+    GTEST_SKIP() << "/" << upper << " is not a distinct, absent name";
+  }
+  std::string rest = root.substr(slash + 1);
+  for (char& c : rest) if (c == '/') c = '\\';
   const std::string folder = host::ExtractFilePath("/TesselCD");
   ASSERT_EQ(folder, "/");
-  EXPECT_EQ(host::MapPath(folder + "TMP\\" + leaf + "\\software\\arcexplorer2\\ae2setup.exe"),
-            "/tmp/" + leaf + "/SOFTWARE/ArcExplorer2/AE2SETUP.EXE");
+  EXPECT_EQ(host::MapPath(folder + upper + "\\" + rest + "\\software\\arcexplorer2\\ae2setup.exe"),
+            root + "/SOFTWARE/ArcExplorer2/AE2SETUP.EXE");
   EXPECT_EQ(host::MapPath(folder + "tessel-no-such-entry\\readme.txt"),
             "/tessel-no-such-entry/readme.txt");
 }

@@ -398,7 +398,18 @@ TEST_F(MainWindowTest, ExitAndTheCloseBoxEndTheMessageLoop) {
       else
         form->close();
     });
+    // Should the close not end the loop, the safety timer ends it and fails
+    // the test instead of hanging the run.
+    bool timedOut = false;
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&timedOut] {
+      timedOut = true;
+      Application()->Terminate();
+    });
+    safety.start(10000);
     Application()->Run();  // returns only once the main window has closed
+    EXPECT_FALSE(timedOut) << (viaButton ? "Exit" : "the close box") << " did not end the loop";
     EXPECT_TRUE(Application()->Terminated());
   }
 }

@@ -24,7 +24,7 @@
 namespace {
 
 std::string MakeTempDir() {
-  std::string pattern = "/tmp/tessel-shell-XXXXXX";
+  std::string pattern = (std::filesystem::temp_directory_path() / "tessel-shell-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) std::abort();
   char* real = ::realpath(pattern.c_str(), nullptr);
   std::string result(real);
