@@ -30,21 +30,17 @@ for a in "\$@"; do printf '%s\n' "\$a" >> "$work/opened"; done
 STUB
 chmod +x "$work/bin/xdg-open"
 
-# A free display number.
-for n in $(seq 90 140); do
-  [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-  display=":$n"; break
-done
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb takes a free display number itself and writes it to fd 3 when ready.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$work/display")"
 
 (cd "$disc" && PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb exec ./TesselCD) &
 app_pid=$!
 
 main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) || fail "main window never appeared"
-sleep 0.5
 
 wait_for_line() {  # wait_for_line TEXT
   for _ in $(seq 100); do
@@ -61,13 +57,16 @@ wait_for_line "$disc/readme.txt"
 # "About", then the first mail link of its contact box.
 xdotool mousemove --window "$main" 404 489 click 1
 about=$(timeout 10 xdotool search --sync --onlyvisible --name '^About TesselCD$' | head -1) || fail "about box never appeared"
-sleep 0.3
 xdotool mousemove --window "$about" 52 236 click 1
 wait_for_line "mailto:cd@veltra.example.org"
 
 # "Ok" closes the box; "Exit" ends the program with exit code 0.
 xdotool mousemove --window "$about" 118 442 click 1
-sleep 0.3
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --name '^About TesselCD$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^About TesselCD$' >/dev/null 2>&1 && fail "Ok did not close the about box"
 xdotool mousemove --window "$main" 546 489 click 1
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app_pid" 2>/dev/null && fail "program did not end on Exit"
