@@ -143,12 +143,14 @@ void TForm::FitToFrame() {
   // resize event, so a size lock applies at once.) Where the window system
   // never reports a frame (offscreen), nothing changes.
   if (frameFitted_ || !shownOnce_ || !isVisible()) return;
+  // The offscreen platform's frame is a stand-in: keep the designed values.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
   if (isMinimized() || isMaximized() || isFullScreen()) return;
   const QMargins m = Frame();
   if (m.isNull()) {
     // Not framed yet. The frame may also come without any event reaching
     // the form: look again a little later, for a while.
-    if (QGuiApplication::platformName() != QLatin1String("offscreen") && framePolls_ < 40) {
+    if (framePolls_ < 40) {
       ++framePolls_;
       QTimer::singleShot(25, this, [this] { FitToFrame(); });
     }

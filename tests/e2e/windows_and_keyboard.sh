@@ -150,7 +150,8 @@ expect_outer "$main" "303 256 604 544" "main window after a pause"
 press Photos
 gallery=$(wait_window "Photo Gallery")
 expect_outer "$gallery" "178 124 806 689" "gallery"
-keys "$gallery" alt+F4
+read -r _ gh < <(client_size "$gallery")
+xdotool mousemove --window "$gallery" 112 $((gh - 42 + 21)) click 1  # "Exit"
 wait_gone "$gallery" "gallery"
 
 press About
@@ -158,7 +159,7 @@ about=$(wait_window "About TesselCD")
 [[ $(client_size "$about") == "237 472" ]] || fail "about box client $(client_size "$about")"
 read -r _ _ aw ah < <(outer "$about")
 expect_outer "$about" "$(((1280 - aw) / 2)) $(((1024 - ah) / 2)) $aw $ah" "about box centred by its outer size"
-keys "$about" alt+F4
+xdotool mousemove --window "$about" 118 442 click 1  # "Ok"
 wait_gone "$about" "about box"
 
 press Database
