@@ -9,8 +9,9 @@
 BUILD_PACKAGES="cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev pkg-config qt6-wayland patchelf"
 # What the program hands documents and addresses to, and a font for its text.
 RUN_PACKAGES="xdg-utils fonts-dejavu-core fonts-liberation2"
-# A virtual X server and the tools to find and close windows on it.
-HEADLESS_PACKAGES="xvfb xdotool x11-utils"
+# A virtual X server, a window manager and the tools to find, close and
+# photograph windows on it.
+HEADLESS_PACKAGES="xvfb xdotool x11-utils openbox imagemagick"
 # Tests, benchmarks, fuzzing (clang with its sanitizer runtime), the Windows
 # cross-compiler for the Windows back end's check, xorriso for the disc image,
 # debootstrap for the clean systems the disc is tried on.

@@ -167,4 +167,38 @@ TEST_F(FileListBoxTest, ADoubleClickIsReportedOnAnEntryAndOnAnEmptyList) {
   EXPECT_EQ(list_.ItemIndex(), -1);
 }
 
+TEST_F(FileListBoxTest, OnceSelectedTheSelectionCanMoveButNotBeCleared) {
+  disc_.AddFile("Pubs/one.pdf");
+  disc_.AddFile("Pubs/three.pdf");
+  disc_.AddFile("Pubs/two.pdf");
+  disc_.AddFolder("Empty");
+  list_.show();
+  list_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&list_));
+  list_.SetDirectory(disc_.Folder() + "Pubs");
+  QWidget* viewport = list_.viewport();
+  const QPoint onFirst = list_.visualItemRect(list_.item(0)).center();
+  const QPoint onLast = list_.visualItemRect(list_.item(2)).center();
+  const QPoint belowLast = onLast + QPoint(0, 60);
+  ASSERT_FALSE(list_.indexAt(belowLast).isValid());
+
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, onFirst);
+  EXPECT_EQ(list_.ItemIndex(), 0);
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, onFirst);
+  EXPECT_EQ(list_.ItemIndex(), 0) << "Ctrl+click on the selected entry keeps it";
+  QTest::keyClick(&list_, Qt::Key_Space, Qt::ControlModifier);
+  EXPECT_EQ(list_.ItemIndex(), 0) << "Ctrl+Space on the selected entry keeps it";
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, onLast);
+  EXPECT_EQ(list_.ItemIndex(), 2) << "Ctrl+click on another entry moves the selection";
+
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, onFirst);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, belowLast);
+  EXPECT_EQ(list_.ItemIndex(), 2) << "a click below the last entry selects the last entry";
+  EXPECT_EQ(list_.Item(list_.ItemIndex()), "two.pdf");
+
+  list_.SetDirectory(disc_.Folder() + "Empty");
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(list_.ItemIndex(), -1) << "a click in an empty list selects nothing";
+}
+
 }  // namespace

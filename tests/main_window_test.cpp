@@ -247,10 +247,23 @@ TEST_F(MainWindowTest, AboutBoxShowsItsLogoAndItsLinksOpenTheirTargets) {
     EXPECT_EQ(logo->Picture().Height(), 122);
     EXPECT_EQ(logo->PictureOrigin(), QPoint(-3, 0));
     EXPECT_EQ(box.findChild<QGroupBox*>("GroupBox1")->title(), "Contact");
+    // The headings are as wide as their texts, 17 pixels high, at left 16.
+    for (const char* name : {"StaticText3", "StaticText6", "StaticText7", "StaticText4", "StaticText8"}) {
+      auto* heading = box.findChild<TStaticText*>(name);
+      ASSERT_NE(heading, nullptr) << name;
+      EXPECT_EQ(heading->width(), heading->sizeHint().width()) << name;
+      EXPECT_LT(heading->width(), 170) << name;
+      EXPECT_EQ(heading->height(), 17) << name;
+      EXPECT_EQ(heading->x(), 16) << name;
+    }
     const char* links[] = {"AsUrlLabel1", "AsUrlLabel2", "AsUrlLabel3", "AsUrlLabel4", "AsUrlLabel6"};
     for (const char* name : links) {
       auto* link = box.findChild<TAsUrlLabel*>(name);
       ASSERT_NE(link, nullptr) << name;
+      HoverEnter(link);
+      EXPECT_EQ(link->CurrentColor(), box.palette().color(QPalette::Window))
+          << name << ": the hover fill is the form's button face";
+      HoverLeave(link);
       QTest::mouseClick(link, Qt::LeftButton);
     }
     QTest::mouseClick(box.findChild<TLbSpeedButton*>("OkButton"), Qt::LeftButton);

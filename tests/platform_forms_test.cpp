@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <stdexcept>
@@ -258,6 +259,27 @@ TEST(PictureLoading, ChoosesTheClassByExtensionAndReportsFailures) {
   }
 }
 
+TEST(Picture, IsScaledSmoothlyAboveOneHundredPercent) {
+  // A picture of alternating black and white columns drawn at 200 %: doubled
+  // pixels would give only black and white, smooth scaling greys between.
+  QImage stripes(8, 4, QImage::Format_RGB32);
+  for (int x = 0; x < 8; ++x)
+    for (int y = 0; y < 4; ++y) stripes.setPixel(x, y, x % 2 ? 0xffffffu : 0xff000000u);
+  TImage image;
+  image.resize(8, 4);
+  image.Picture().Assign(stripes);
+  QImage canvas(16, 8, QImage::Format_RGB32);
+  canvas.setDevicePixelRatio(2.0);
+  canvas.fill(Qt::red);
+  image.render(&canvas);
+  int greys = 0;
+  for (int x = 0; x < 16; ++x) {
+    const int level = qGray(canvas.pixel(x, 4));
+    if (level > 30 && level < 225) ++greys;
+  }
+  EXPECT_GT(greys, 4);
+}
+
 TEST(LinkLabel, HoverSwapsTheLookAndAClickOpensTheTrimmedTarget) {
   AppHarness app("/disc/");
   QWidget parent;
@@ -336,6 +358,74 @@ TEST(RadioGroup, ClickFiresOnEveryChangeOfSelectionAndOnlyThen) {
   QTest::keyClick(group->Button(0), Qt::Key_Up);
   EXPECT_EQ(group->ItemIndex(), 2);
   EXPECT_EQ(clicks, 4);
+}
+
+TEST(RadioGroup, IsOneTabStopEnteredOnItsSelectedItem) {
+  QWidget parent;
+  auto* before = new QLineEdit(&parent);
+  auto* group = new TRadioGroup(&parent);
+  auto* after = new QLineEdit(&parent);
+  group->setItems({"Bulletins", "Open Files", "Vorn Papers"});
+  group->setGeometry(0, 30, 169, 100);
+  after->move(0, 140);
+  QWidget::setTabOrder(before, group);
+  QWidget::setTabOrder(group, after);
+  int clicks = 0;
+  QObject::connect(group, &TRadioGroup::OnClick, [&] { ++clicks; });
+  parent.show();
+  parent.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+  group->SetItemIndex(1);
+  clicks = 0;
+
+  before->setFocus();
+  QTest::keyClick(before, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), group->Button(1)) << "Tab enters on the selected item";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), after) << "and the next Tab leaves the group";
+  QTest::keyClick(after, Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), group->Button(1));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(group->ItemIndex(), 1) << "Space on the selected item changes nothing";
+  EXPECT_EQ(clicks, 0);
+
+  // The arrows move the selection and the focus with it; Tab leaves from there.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(group->ItemIndex(), 2);
+  EXPECT_EQ(QApplication::focusWidget(), group->Button(2));
+  EXPECT_EQ(clicks, 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), after);
+  QTest::keyClick(after, Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), group->Button(2));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), before) << "Shift+Tab leaves the group at once";
+}
+
+TEST(RadioGroup, AClickAnywhereOnAnItemsRowSelectsIt) {
+  QWidget parent;
+  auto* group = new TRadioGroup(&parent);
+  group->setItems({"Bulletins", "Open Files", "Vorn Papers", "Figures"});
+  group->setGeometry(16, 61, 169, 100);
+  parent.show();
+  group->SetItemIndex(0);
+  const QRect inner = group->contentsRect();
+  int row = 0;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    QRadioButton* item = group->Button(i);
+    // The rows tile the group's inner area, one below the other.
+    EXPECT_EQ(item->geometry().left(), inner.left());
+    EXPECT_EQ(item->geometry().right(), inner.right());
+    EXPECT_GE(item->geometry().top(), row);
+    row = item->geometry().bottom() + 1;
+  }
+  // Far right of the third row, well past its text.
+  const QPoint farRight(inner.right() - 1, group->Button(2)->geometry().center().y());
+  EXPECT_EQ(group->childAt(farRight), group->Button(2));
+  QTest::mouseClick(group->Button(2), Qt::LeftButton, Qt::KeyboardModifiers(),
+                    group->Button(2)->mapFrom(group, farRight));
+  EXPECT_EQ(group->ItemIndex(), 2);
 }
 
 }  // namespace

@@ -6,9 +6,14 @@
 #include "main/main_form.h"
 #include "platform/application.h"
 
-int main(int argc, char* argv[]) {
+int main(int, char* argv[]) {
   UseBundledPlugins();
-  QApplication qt(argc, argv);
+  // The program reads no command line: Qt sees only the program's name, so
+  // none of its own options (-stylesheet, -platform, -style ...) applies.
+  char fallbackName[] = "TesselCD";
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0] ? argv[0] : fallbackName, nullptr};
+  QApplication qt(qtArgc, qtArgv);
   QApplication::setWindowIcon(QIcon(":/tesselcd.png"));
   try {
     Application()->Initialize();

@@ -78,6 +78,9 @@ void TImage::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(rect(), picture_.Image());
   } else {
+    // Above 100 % the picture is scaled up with the rest of the window:
+    // smoothly, not by doubling pixels.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(PictureOrigin(), picture_.Image());
   }
 }
@@ -189,6 +192,18 @@ void TMemo::ScrollCaret() { ensureCursorVisible(); }
 
 TStaticText::TStaticText(QWidget* parent) : QLabel(parent) {}
 
+void TStaticText::setText(const QString& text) {
+  QLabel::setText(text);
+  FitToText();
+}
+
+void TStaticText::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange) FitToText();
+}
+
+void TStaticText::FitToText() { resize(sizeHint().width(), height()); }
+
 // --- TFlatButton --------------------------------------------------------------
 
 TFlatButton::TFlatButton(QWidget* parent) : QAbstractButton(parent) {
@@ -262,6 +277,7 @@ void TFlatSpeedButton::setShowHint(bool show) {
 void TFlatSpeedButton::paintEvent(QPaintEvent*) {
   // No background: the button is transparent.
   QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);  // scaled smoothly above 100 %
   if (!glyph_.isNull()) {
     QPoint at((width() - glyph_.width()) / 2, (height() - glyph_.height()) / 2);
     if (isDown()) at += QPoint(1, 1);
@@ -383,7 +399,7 @@ void TAsUrlLabel::enterEvent(QEnterEvent* event) {
   hovering_ = true;
   emit OnMouseEnter(this);
   saved_ = {caption_, color_, font(), fontColor_};
-  color_ = hoverColor_;
+  color_ = hoverColor_.isValid() ? hoverColor_ : window()->palette().color(QPalette::Window);
   caption_ = hoverCaption_;
   setFont(hoverFont_);
   fontColor_ = hoverFontColor_;

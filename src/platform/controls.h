@@ -80,11 +80,19 @@ class TMemo : public QPlainTextEdit {
   void ScrollCaret();
 };
 
-// A static text: a label sized to its text.
+// A static text: a label whose width follows its text (AutoSize); the height
+// stays as laid out.
 class TStaticText : public QLabel {
   Q_OBJECT
  public:
   explicit TStaticText(QWidget* parent = nullptr);
+  void setText(const QString& text);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void FitToText();
 };
 
 // The flat button of the menu strip: takes the keyboard focus, pressed by
@@ -210,6 +218,8 @@ class TAsUrlLabel : public QWidget {
   void setFontColor(const QColor& color);
   void setHoverFont(const QFont& font) { hoverFont_ = font; }
   void setHoverFontColor(const QColor& color) { hoverFontColor_ = color; }
+  // The fill while the pointer is over the link; without a colour of its
+  // own, the face colour (clBtnFace) of the label's form.
   void setHoverColor(const QColor& color) { hoverColor_ = color; }
 
   QString Caption() const { return caption_; }

@@ -1,6 +1,7 @@
 #include "platform/file_list_box.h"
 
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <utility>
@@ -157,6 +158,38 @@ void TFileListBox::SetItemIndex(int index) {
     return;
   }
   setCurrentRow(index);
+}
+
+QItemSelectionModel::SelectionFlags TFileListBox::selectionCommand(const QModelIndex& index,
+                                                                   const QEvent* event) const {
+  const auto flags = QListWidget::selectionCommand(index, event);
+  if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+    return QItemSelectionModel::NoUpdate;
+  return flags;
+}
+
+void TFileListBox::mousePressEvent(QMouseEvent* event) {
+  // The entries fill the list from its top, so a point on no entry lies
+  // below the last one (or the list is empty, and nothing is selected).
+  if (Count() > 0 && !indexAt(event->position().toPoint()).isValid() &&
+      (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
+    if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+    const QModelIndex last = model()->index(Count() - 1, 0);
+    selectionModel()->setCurrentIndex(last, QItemSelectionModel::ClearAndSelect);
+    scrollTo(last);
+    event->accept();
+    return;
+  }
+  QListWidget::mousePressEvent(event);
+}
+
+void TFileListBox::mouseMoveEvent(QMouseEvent* event) {
+  // Dragging with the button held below the last entry keeps the selection.
+  if ((event->buttons() & Qt::LeftButton) && !indexAt(event->position().toPoint()).isValid()) {
+    event->accept();
+    return;
+  }
+  QListWidget::mouseMoveEvent(event);
 }
 
 void TFileListBox::mouseDoubleClickEvent(QMouseEvent* event) {

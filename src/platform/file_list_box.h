@@ -29,6 +29,9 @@ std::vector<std::string> SelectFiles(const std::vector<host::DirEntry>& entries,
 
 }  // namespace filelist
 
+// A single-selection list: once an entry is selected, the user can move the
+// selection but not clear it (Ctrl+click and Ctrl+Space on the selected entry
+// keep it); a click below the last entry selects the last entry.
 class TFileListBox : public QListWidget {
   Q_OBJECT
  public:
@@ -65,7 +68,11 @@ class TFileListBox : public QListWidget {
   void OnDblClick(QObject* Sender);
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override;
 
  private:
   std::string mask_ = "*.*";

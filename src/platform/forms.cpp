@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVariant>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/application.h"
@@ -56,34 +57,52 @@ void TForm::ApplyLayoutSettings() {
   const int clientHeight = IntSetting(this, "ClientHeight", 0);
   const int outerWidth = IntSetting(this, "Width", 0);
   const int outerHeight = IntSetting(this, "Height", 0);
+  // No frame is known before the first show: the window starts with the
+  // client size, or with the outer size as its client size, and takes its
+  // outer bounds once the window system tells the frame (FitToFrame).
   if (clientWidth > 0 && clientHeight > 0)
     resize(clientWidth, clientHeight);
   else if (outerWidth > 0 && outerHeight > 0)
-    resize(outerWidth, outerHeight);  // no frame is known before the first show
-  move(IntSetting(this, "Left", x()), IntSetting(this, "Top", y()));
+    resize(outerWidth, outerHeight);
+  if (outerWidth > 0 && outerHeight > 0) designedOuter_ = QSize(outerWidth, outerHeight);
+  hasDesignedOrigin_ = property("Left").isValid() && property("Top").isValid();
+  designedOrigin_ = QPoint(IntSetting(this, "Left", x()), IntSetting(this, "Top", y()));
+  move(designedOrigin_);
   if (dialogFrame) setFixedSize(size());
   centreOnShow_ = TextSetting(this, "Position") == "poScreenCenter";
   layoutLoaded_ = true;
   RealignChildren(this);
 }
 
-QSize TForm::FrameExtra() const { return frameGeometry().size() - geometry().size(); }
-int TForm::Left() const { return x(); }
-int TForm::Top() const { return y(); }
-int TForm::Width() const { return frameGeometry().width(); }
-int TForm::Height() const { return frameGeometry().height(); }
+// The bounds are worked out from the client area and the frame's extents as
+// the window system reports them at this moment, not from a frame size
+// remembered from earlier events: a window manager frames the window some
+// time after it is shown, and may tell so without a move or resize.
+QMargins TForm::Frame() const {
+  if (!isVisible() || !windowHandle()) return {};
+  const QMargins m = windowHandle()->frameMargins();
+  return m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 ? m : QMargins();
+}
+int TForm::Left() const { return geometry().x() - Frame().left(); }
+int TForm::Top() const { return geometry().y() - Frame().top(); }
+int TForm::Width() const { return width() + Frame().left() + Frame().right(); }
+int TForm::Height() const { return height() + Frame().top() + Frame().bottom(); }
 
+void TForm::SetOuterOrigin(const QPoint& origin) {
+  const QMargins m = Frame();
+  setGeometry(QRect(origin + QPoint(m.left(), m.top()), size()));
+}
 void TForm::SetLeft(int value) {
-  if (value != Left()) move(value, Top());
+  if (value != Left()) SetOuterOrigin({value, Top()});
 }
 void TForm::SetTop(int value) {
-  if (value != Top()) move(Left(), value);
+  if (value != Top()) SetOuterOrigin({Left(), value});
 }
 void TForm::SetWidth(int value) {
-  if (value != Width()) resize(value - FrameExtra().width(), height());
+  if (value != Width()) resize(value - (Width() - width()), height());
 }
 void TForm::SetHeight(int value) {
-  if (value != Height()) resize(width(), value - FrameExtra().height());
+  if (value != Height()) resize(width(), value - (Height() - height()));
 }
 
 QPoint TForm::CenteredOrigin(const QSize& screen, const QSize& outer) {
@@ -103,12 +122,82 @@ void TForm::ShowWindow() {
     }
   }
   show();
+  if (!frameFitted_ && windowHandle()) {
+    windowHandle()->removeEventFilter(this);
+    windowHandle()->installEventFilter(this);
+    framePolls_ = 0;
+    FitToFrame();
+  }
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
   activateWindow();
   if (!focusWidget()) focusNextChild();
 }
 
 void TForm::Show() { ShowWindow(); }
+
+void TForm::FitToFrame() {
+  // The first time the frame is known after the first show, the designed
+  // bounds become outer bounds: a centred form is centred again by its outer
+  // size, a placed form puts its frame at its designed place, and a form
+  // designed by its outer size takes that size. (A resize runs the form's
+  // resize event, so a size lock applies at once.) Where the window system
+  // never reports a frame (offscreen), nothing changes.
+  if (frameFitted_ || !shownOnce_ || !isVisible()) return;
+  // The offscreen platform's frame is a stand-in: keep the designed values.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+  if (isMinimized() || isMaximized() || isFullScreen()) return;
+  const QMargins m = Frame();
+  if (m.isNull()) {
+    // Not framed yet. The frame may also come without any event reaching
+    // the form: look again a little later, for a while.
+    if (framePolls_ < 40) {
+      ++framePolls_;
+      QTimer::singleShot(25, this, [this] { FitToFrame(); });
+    }
+    return;
+  }
+  frameFitted_ = true;
+  const QSize frameSize(m.left() + m.right(), m.top() + m.bottom());
+  const QSize outer = designedOuter_.isValid() ? designedOuter_ : size() + frameSize;
+  QPoint origin(Left(), Top());
+  if (centreOnShow_) {
+    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+      const QRect area = s->geometry();
+      origin = area.topLeft() + CenteredOrigin(area.size(), outer);
+    }
+  } else if (hasDesignedOrigin_) {
+    origin = designedOrigin_;
+  }
+  if (origin != QPoint(Left(), Top())) SetOuterOrigin(origin);
+  if (designedOuter_.isValid() && QSize(Width(), Height()) != designedOuter_) {
+    const QSize client = designedOuter_ - frameSize;
+    if (minimumSize() == maximumSize()) setFixedSize(client);
+    resize(client);
+  }
+  // The window manager answers the requests of the first moments in its own
+  // time, and a late answer to an earlier request can leave the window where
+  // it stood before. Hold the bounds reached here while things settle.
+  const QRect target(Left(), Top(), Width(), Height());
+  for (int delay : {100, 250, 500, 1000}) {
+    QTimer::singleShot(delay, this, [this, target] {
+      if (!isVisible() || isMinimized() || isMaximized() || isFullScreen()) return;
+      if (QRect(Left(), Top(), Width(), Height()) == target) return;
+      SetOuterOrigin(target.topLeft());
+      const QSize client = target.size() - (QSize(Width(), Height()) - size());
+      if (minimumSize() == maximumSize()) setFixedSize(client);
+      resize(client);
+    });
+  }
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && !frameFitted_ &&
+      (event->type() == QEvent::Expose || event->type() == QEvent::Move ||
+       event->type() == QEvent::Resize)) {
+    QTimer::singleShot(0, this, [this] { FitToFrame(); });
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 int TForm::ShowModal() {
   if (modal_ || isVisible()) throw EInvalidOperation("Cannot make a visible window modal");
@@ -196,9 +285,15 @@ void TForm::closeEvent(QCloseEvent* event) {
   Close();
 }
 
+void TForm::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  FitToFrame();
+}
+
 void TForm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   RealignChildren(this);
+  FitToFrame();
   if (layoutLoaded_) emit OnResize(this);
 }
 

@@ -56,7 +56,8 @@ class TForm : public QWidget {
   // request is then dropped.
   void SetHeldByCaller(bool held) { heldByCaller_ = held; }
 
-  // Bounds of the window with its frame and title bar.
+  // Bounds of the window with its frame and title bar, as far as the window
+  // system has told the frame (before that, the client area's).
   int Left() const;
   int Top() const;
   int Width() const;
@@ -89,20 +90,33 @@ class TForm : public QWidget {
   }
 
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void ApplyLayoutSettings();
   void ShowWindow();
   void CloseNow();
-  QSize FrameExtra() const;
+  // The frame's extents as the window system reports them now; none while
+  // the window is hidden or has no frame (offscreen).
+  QMargins Frame() const;
+  void SetOuterOrigin(const QPoint& origin);
+  void FitToFrame();
 
   int modalResult_ = mrNone;
   bool modal_ = false;
   bool layoutLoaded_ = false;
   bool shownOnce_ = false;
   bool centreOnShow_ = false;
+  // The layout's outer size (Width, Height) when it gives one, and its place
+  // (Left, Top); empty when the layout gives only its client size.
+  QSize designedOuter_;
+  QPoint designedOrigin_;
+  bool hasDesignedOrigin_ = false;
+  bool frameFitted_ = false;
+  int framePolls_ = 0;
   bool heldByCaller_ = false;
   QEventLoop* loop_ = nullptr;
   friend class TApplication;

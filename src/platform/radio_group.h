@@ -1,5 +1,7 @@
 #pragma once
-// A group of radio items in one column under a caption.
+// A group of radio items in one column under a caption. It behaves as one
+// control: a single tab stop that Tab enters on the selected item, arrow keys
+// that move the selection, and item rows that span the group's inner width.
 
 #include <QGroupBox>
 #include <QStringList>
@@ -23,6 +25,8 @@ class TRadioGroup : public QGroupBox {
   void SetItemIndex(int index);
   void setItemIndex(int index) { SetItemIndex(index); }
   QRadioButton* Button(int index) const;
+  // The item Tab enters the group on: the selected one, else the first.
+  QRadioButton* EntryItem() const;
 
  signals:
   void OnClick(QObject* Sender);
@@ -32,6 +36,7 @@ class TRadioGroup : public QGroupBox {
 
  private:
   void Rebuild();
+  void UpdateTabStop();
   QStringList items_;
   std::vector<QRadioButton*> buttons_;
   int index_ = -1;

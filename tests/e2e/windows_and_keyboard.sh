@@ -1,0 +1,229 @@
+#!/usr/bin/env bash
+# End to end under a real X server with a window manager (openbox): the
+# windows' outer bounds (frame and title bar included), the keyboard path
+# through the radio groups, the publication list's single selection, and a
+# command line that changes nothing. What reaches the shell is recorded by a
+# stub xdg-open.
+# Usage: windows_and_keyboard.sh PROGRAM DEMO_DISC_DIR
+set -euo pipefail
+program=$1
+demo=$2
+
+work=$(mktemp -d)
+xvfb_pid=""
+wm_pid=""
+app_pid=""
+cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [[ -f $work/opened ]] && { echo "recorded:"; cat "$work/opened"; } >&2
+  exit 1
+}
+
+disc="$work/disc"
+mkdir -p "$disc" "$work/bin"
+cp -r "$demo"/. "$disc"/
+cp "$program" "$disc/TesselCD"
+cat > "$work/bin/xdg-open" <<STUB
+#!/bin/sh
+for a in "\$@"; do printf '%s\n' "\$a" >> "$work/opened"; done
+STUB
+chmod +x "$work/bin/xdg-open"
+
+# A free display, chosen by the server itself.
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+[[ -s $work/display ]] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+
+openbox --sm-disable >/dev/null 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+
+start_program() {  # start_program [ARGS...]
+  : > "$work/opened"
+  (cd "$disc" && PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb exec ./TesselCD "$@") &
+  app_pid=$!
+  main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) ||
+    fail "main window never appeared"
+}
+
+stop_program() {  # "Exit"; the program must end with exit code 0
+  xdotool mousemove --window "$main" 546 489 click 1
+  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$app_pid" 2>/dev/null && fail "program did not end on Exit"
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [[ $status -eq 0 ]] || fail "exit code $status"
+}
+
+# "LEFT TOP WIDTH HEIGHT" of a window's outer bounds: its client area grown by
+# the frame extents the window manager reports.
+outer() {
+  local info l r t b x y w h
+  info=$(xwininfo -id "$1")
+  x=$(awk '/Absolute upper-left X/ {print $4}' <<< "$info")
+  y=$(awk '/Absolute upper-left Y/ {print $4}' <<< "$info")
+  w=$(awk '/^ *Width:/ {print $2}' <<< "$info")
+  h=$(awk '/^ *Height:/ {print $2}' <<< "$info")
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
+  echo "$((x - ${l:-0})) $((y - ${t:-0})) $((w + ${l:-0} + ${r:-0})) $((h + ${t:-0} + ${b:-0}))"
+}
+
+client_size() { xwininfo -id "$1" | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w " " h}'; }
+
+# Waits until the window manager has framed the window and it stands at the
+# expected outer bounds; the frame arrives a moment after the window shows.
+expect_outer() {  # expect_outer WINDOW "LEFT TOP WIDTH HEIGHT" WHAT
+  local now=""
+  for _ in $(seq 100); do
+    now=$(outer "$1")
+    [[ $now == "$2" ]] && return 0
+    sleep 0.05
+  done
+  fail "$3: outer bounds $now, expected $2"
+}
+
+wait_window() {  # wait_window TITLE -> window id
+  timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -1 || fail "no window \"$1\""
+}
+
+wait_gone() {  # wait_gone WINDOW WHAT
+  for _ in $(seq 100); do
+    xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+    sleep 0.05
+  done
+  fail "$2 did not close"
+}
+
+wait_for_line() {  # wait_for_line TEXT
+  for _ in $(seq 100); do
+    grep -qxF -- "$1" "$work/opened" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  fail "never received: $1"
+}
+
+# Keys go to the focused window through XTEST (no modifier left held).
+keys() {  # keys WINDOW KEY...
+  local win=$1
+  shift
+  xdotool windowactivate --sync "$win"
+  for k in "$@"; do
+    xdotool key --delay 40 "$k"
+    sleep 0.1
+  done
+}
+
+# Strip buttons, client coordinates of the main window (strip at y 459).
+button() {  # button CAPTION -> "X Y"
+  case $1 in
+    Report) echo "49 489" ;; Photos) echo "191 489" ;; Database) echo "262 489" ;;
+    About) echo "404 489" ;;
+  esac
+}
+press() { xdotool mousemove --window "$main" $(button "$1") click 1; }
+
+mouse_away() { xdotool mousemove 1279 1023; }
+
+# --- 1. outer bounds ------------------------------------------------------------
+start_program
+expect_outer "$main" "303 256 604 544" "main window"
+sleep 0.3
+expect_outer "$main" "303 256 604 544" "main window after a pause"
+
+press Photos
+gallery=$(wait_window "Photo Gallery")
+expect_outer "$gallery" "178 124 806 689" "gallery"
+read -r _ gh < <(client_size "$gallery")
+xdotool mousemove --window "$gallery" 112 $((gh - 42 + 21)) click 1  # "Exit"
+wait_gone "$gallery" "gallery"
+
+press About
+about=$(wait_window "About TesselCD")
+[[ $(client_size "$about") == "237 472" ]] || fail "about box client $(client_size "$about")"
+read -r _ _ aw ah < <(outer "$about")
+expect_outer "$about" "$(((1280 - aw) / 2)) $(((1024 - ah) / 2)) $aw $ah" "about box centred by its outer size"
+xdotool mousemove --window "$about" 118 442 click 1  # "Ok"
+wait_gone "$about" "about box"
+
+press Database
+database=$(wait_window "Databases - Browse Field Data")
+[[ $(client_size "$database") == "327 238" ]] || fail "database dialog client $(client_size "$database")"
+read -r _ _ dw dh < <(outer "$database")
+expect_outer "$database" "300 218 $dw $dh" "database dialog"
+
+# --- 2. a radio group is one tab stop -----------------------------------------------
+# Down twice selects the third table; Tab leaves the group for the memo and
+# Shift+Tab comes back on the selected item, where Space changes nothing.
+keys "$database" Down Down Tab shift+Tab space
+xdotool mousemove --window "$database" 50 198 click 1  # "Open"
+wait_for_line "$disc/Surficial/Publications/Bulletin 11/Appendices/Appendix 2 - 1998 Regional Till Sample forms and geochemistry.mdb"
+wait_gone "$database" "database dialog"
+
+press Report
+pubs=$(wait_window "Publications")
+[[ $(client_size "$pubs") == "432 313" ]] || fail "publications dialog client $(client_size "$pubs")"
+read -r _ _ pw ph < <(outer "$pubs")
+expect_outer "$pubs" "309 191 $pw $ph" "publications dialog"
+# The focus starts on the selected "Bulletins": Down picks "Open Files"; two
+# Tabs (memo, then the author group on its selected item) and Down picks
+# "Olev Sande"; back with Shift+Tab twice onto "Open Files", where Space
+# changes nothing; three Tabs reach the list, where Down selects its first entry.
+keys "$pubs" Down Tab Tab Down shift+Tab shift+Tab space Tab Tab Tab Down
+mouse_away
+# Ctrl+Space and Ctrl+click on the selected entry keep it selected.
+keys "$pubs" ctrl+space
+xdotool mousemove --window "$pubs" 260 72 keydown ctrl click 1 keyup ctrl
+xdotool mousemove --window "$pubs" 74 280 click 1  # "Open"
+wait_for_line "$disc/Bedrock/Publications/Open Files/OF2001-03.PDF"
+wait_gone "$pubs" "publications dialog"
+
+# A click anywhere on an item's row selects it; a click below the last entry
+# of the list selects the last entry ("Maps.pdf" in "Bulletin 11" is a folder).
+press Report
+pubs=$(wait_window "Publications")
+expect_outer "$pubs" "309 191 $pw $ph" "publications dialog"
+xdotool mousemove --window "$pubs" 181 128 click 1   # far right of "Vorn Papers"
+xdotool mousemove --window "$pubs" 300 240 click 1   # below the last entry
+xdotool mousemove --window "$pubs" 74 280 click 1    # "Open"
+wait_for_line "$disc/Surficial/Publications/Vorn/Vorn Till Survey.pdf"
+wait_gone "$pubs" "publications dialog"
+stop_program
+
+# --- 3. the command line changes nothing -------------------------------------------
+# A style sheet named on the command line must not be read: the window looks
+# exactly as without it.
+printf 'QWidget { background: red; color: yellow; }\n' > "$work/x.qss"
+shot() {  # shot FILE [ARGS...]
+  local file=$1
+  shift
+  start_program "$@"
+  expect_outer "$main" "303 256 604 544" "main window"
+  mouse_away
+  sleep 0.5
+  import -window "$main" "$file"
+  stop_program
+}
+shot "$work/plain.png"
+shot "$work/styled.png" -stylesheet "$work/x.qss" -reverse
+diff=$(compare -metric AE "$work/plain.png" "$work/styled.png" null: 2>&1 || true)
+[[ $diff == 0 ]] || fail "the command line changed the window ($diff pixels differ)"
+
+[[ $(wc -l < "$work/opened") -eq 0 ]] || fail "unexpected hand-offs"
+echo "ok: outer bounds, radio groups, single selection and command line under openbox"
