@@ -79,7 +79,10 @@ void TForm::ApplyLayoutSettings() {
 // remembered from earlier events: a window manager frames the window some
 // time after it is shown, and may tell so without a move or resize.
 QMargins TForm::Frame() const {
-  if (!isVisible() || !windowHandle()) return {};
+  if (!windowHandle()) return {};
+  // The offscreen platform's stand-in frame is there from the start (and
+  // never fitted to, see FitToFrame); a real one only while the window shows.
+  if (!isVisible() && QGuiApplication::platformName() != QLatin1String("offscreen")) return {};
   const QMargins m = windowHandle()->frameMargins();
   return m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 ? m : QMargins();
 }
