@@ -763,11 +763,6 @@ TEST(CheckerOutput, TextAndJsonNameFileLineAndCode) {
   EXPECT_EQ(checker::FormatJson("/media/disc", findings),
             "{\n"
             "  \"disc\": \"/media/disc\",\n"
-            "  \"status\": 2,\n"
-            "  \"errors\": 1,\n"
-            "  \"warnings\": 1,\n"
-            "  \"info\": 1,\n"
-            "  \"accepted\": 0,\n"
             "  \"findings\": [\n"
             "    {\"severity\": \"error\", \"file\": \"Bedrock/photogallery.txt\", \"line\": 12, "
             "\"code\": \"index-malformed\", \"message\": \"a \\\"quoted\\\" \\\\ tab\\t\"},\n"
@@ -775,11 +770,16 @@ TEST(CheckerOutput, TextAndJsonNameFileLineAndCode) {
             "\"code\": \"name-not-utf8\", \"message\": \"m\"},\n"
             "    {\"severity\": \"info\", \"file\": \"\", \"line\": 0, \"code\": "
             "\"program-absent\", \"message\": \"ctl\\u0001\"}\n"
-            "  ]\n"
+            "  ],\n"
+            "  \"status\": 2,\n"
+            "  \"errors\": 1,\n"
+            "  \"warnings\": 1,\n"
+            "  \"info\": 1,\n"
+            "  \"accepted\": 0\n"
             "}\n");
   EXPECT_EQ(checker::FormatJson("d", {}),
-            "{\n  \"disc\": \"d\",\n  \"status\": 0,\n  \"errors\": 0,\n  \"warnings\": 0,\n"
-            "  \"info\": 0,\n  \"accepted\": 0,\n  \"findings\": []\n}\n");
+            "{\n  \"disc\": \"d\",\n  \"findings\": [],\n  \"status\": 0,\n  \"errors\": 0,\n"
+            "  \"warnings\": 0,\n  \"info\": 0,\n  \"accepted\": 0\n}\n");
 }
 
 TEST(CheckerOutput, AcceptedFindingsAreShownButNotCounted) {
@@ -796,7 +796,7 @@ TEST(CheckerOutput, AcceptedFindingsAreShownButNotCounted) {
             "0 error(s), 1 warning(s), 0 note(s), 2 accepted\n");
   const std::string json = checker::FormatJson("d", findings);
   EXPECT_NE(json.find("\"status\": 1,\n  \"errors\": 0,\n  \"warnings\": 1,\n  \"info\": 0,\n"
-                      "  \"accepted\": 2,"),
+                      "  \"accepted\": 2\n}"),
             std::string::npos)
       << json;
   EXPECT_NE(json.find("\"message\": \"m\", \"accepted\": true}"), std::string::npos) << json;

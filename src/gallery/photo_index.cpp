@@ -270,9 +270,9 @@ void PhotoIndex::AddEntry(std::size_t lineStart, std::size_t lineEnd,
   std::uint64_t packed = 0;
   for (std::size_t k = 0; k < 6; ++k)
     packed |= static_cast<std::uint64_t>(separators[k]) << (10 * k);
-  records_.push_back(Entry{static_cast<std::uint32_t>(lineStart - bases_[i >> kBaseShift]),
-                           {static_cast<std::uint32_t>(packed),
-                            static_cast<std::uint32_t>(packed >> 32)}});
+  records_.push_back(
+      Entry{static_cast<std::uint32_t>(lineStart - bases_[i >> kBaseShift]),
+            {static_cast<std::uint32_t>(packed), static_cast<std::uint32_t>(packed >> 32)}});
   lastEnd_ = lineEnd;
 }
 
@@ -420,8 +420,7 @@ PhotoIndexReader::Source FileSource(host::RegularFile& file, host::ReadStatus* f
   };
 }
 
-void VisitLines(PhotoIndexReader& reader,
-                const std::function<bool(const PhotoIndexLine&)>& visit) {
+void VisitLines(PhotoIndexReader& reader, const std::function<bool(const PhotoIndexLine&)>& visit) {
   PhotoIndexLine line;
   line.kind = PhotoIndexLine::Kind::kHeader;
   // The same steps as the load: the header, then lines until the end of the data.

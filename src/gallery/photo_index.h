@@ -133,9 +133,9 @@ enum class PhotoIndexLoad { kLoaded, kCannotOpen };
 // latest.
 //
 // kCannotOpen (and `index` unchanged) when the file cannot be opened or read
-// at all, or is not a regular file (a named pipe or a device); the caller reports it. A malformed line raises PhotoIndexError
-// with `index` unchanged. Otherwise the records are appended to `index`.
-// The file is closed on every way out.
+// at all, or is not a regular file (a named pipe or a device); the caller reports it. A malformed
+// line raises PhotoIndexError with `index` unchanged. Otherwise the records are appended to
+// `index`. The file is closed on every way out.
 PhotoIndexLoad LoadPhotoIndexFile(const std::string& path, PhotoIndex& index);
 
 // The same over the bytes of a whole file already in memory (for tests,

@@ -58,9 +58,8 @@ class Buffer {
 };
 
 void ReadFile(const std::string& fileName, Buffer& out) {
-  const host::ReadStatus status = host::ReadWholeFile(
-      host::MapPath(fileName), host::kMaxWholeFileSize,
-      [&](std::size_t size) {
+  const host::ReadStatus status =
+      host::ReadWholeFile(host::MapPath(fileName), host::kMaxWholeFileSize, [&](std::size_t size) {
         try {
           return out.Ensure(size);
         } catch (const EOutOfMemory&) {
@@ -188,9 +187,7 @@ struct ScaledPicture::State {
 ScaledPicture::ScaledPicture() : state_(std::make_unique<State>()) {}
 ScaledPicture::~ScaledPicture() = default;
 
-void ScaledPicture::SetAllocator(Allocator allocator) {
-  CurrentAllocator() = std::move(allocator);
-}
+void ScaledPicture::SetAllocator(Allocator allocator) { CurrentAllocator() = std::move(allocator); }
 
 void ScaledPicture::SetLimits(const JpegLimits& limits) { state_->limits = limits; }
 
