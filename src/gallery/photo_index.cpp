@@ -47,10 +47,39 @@ std::array<std::string_view, 7> SplitRecordLine(std::string_view line) {
   return fields;
 }
 
+// The number of line feeds in [p, end), eight bytes at a time: a byte is a
+// line feed exactly when its XOR with 0x0A is zero.
+std::size_t CountLineFeeds(const char* p, const char* end) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0Aull;
+  std::size_t count = 0;
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t x = word ^ kLineFeeds;
+    const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    // One bit (0x80) per line feed; the multiplication adds the bytes up.
+    count += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ull) >> 56);
+  }
+  for (; p < end; ++p) count += *p == '\n' ? 1 : 0;
+  return count;
+}
+
 // Where the six separators of one record line stand (each token is the text
 // between two of them, trimmed). Raises PhotoIndexError like the split.
 std::array<std::size_t, 6> SeparatorsOf(std::string_view line) {
   std::array<std::size_t, 6> at;
+  // A line with six ";" splits at them: each call finds the next ";" (front
+  // trimming removes no ";"). Only lines with fewer go the long way, where a
+  // blank can stand in.
+  {
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] != ';') continue;
+      at[found] = i;
+      if (++found == 6) return at;
+    }
+  }
   std::string_view rest = line;
   std::string_view token;
   for (std::size_t i = 0; i < 6; ++i) {
@@ -83,13 +112,7 @@ struct PhotoIndexReader {
     while (!ended) Fill();
     const char* p = text.data.get();
     const char* const end = p + text.size;
-    std::size_t lines = 0;
-    while (p < end) {
-      const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-      if (lf == nullptr) break;
-      ++lines;
-      p = static_cast<const char*>(lf) + 1;
-    }
+    const std::size_t lines = CountLineFeeds(p, end);
     index.records_.reserve(lines);
     index.bases_.reserve((lines >> PhotoIndex::kBaseShift) + 1);
   }
