@@ -6,7 +6,8 @@
 //            ready to paint, beside a bare libjpeg-turbo full-size decode of
 //            the same bytes into a reused buffer. Goal: ratio <= 0.9.
 //   Index    loading a 100,000-line photo index, beside reading the file
-//            whole and splitting it into line and field views. Goal <= 3.
+//            whole and splitting it into line and field views, the two
+//            taking turns; medians of the runs. Goal: ratio <= 2.
 //   List     listing a category of 100,000 records in the gallery, beside a
 //            bare QListView over a QStringListModel with uniform item
 //            sizes. Goal <= 2.
@@ -255,27 +256,41 @@ SplitFile ReadWholeAndSplit(const std::string& path) {
   return out;
 }
 
-void BM_IndexBaseline(benchmark::State& state) {
-  const double begin = Now();
-  for (auto _ : state) {
-    SplitFile split = ReadWholeAndSplit(Data().indexPath);
-    benchmark::DoNotOptimize(split.fields.data());
-  }
-  Baseline()["index"] = (Now() - begin) / static_cast<double>(state.iterations());
-  state.counters["file_MB"] = static_cast<double>(Data().index.size()) / 1e6;
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+// The baseline and the load take turns within every iteration, so that both
+// meet the same state of the machine (caches, clock speed, other work), and
+// each reports the median of its runs: `ratio` is load over baseline.
 void BM_IndexLoad(benchmark::State& state) {
+  std::vector<double> baseline, load;
   std::size_t records = 0;
-  const double begin = Now();
   for (auto _ : state) {
-    PhotoIndex index;
-    LoadPhotoIndexFile(Data().indexPath, index);
-    records = index.Count();
+    double t0 = Now();
+    {
+      auto split = std::make_unique<SplitFile>(ReadWholeAndSplit(Data().indexPath));
+      benchmark::DoNotOptimize(split->fields.data());
+      baseline.push_back(Now() - t0);
+    }
+    auto index = std::make_unique<PhotoIndex>();
+    t0 = Now();
+    LoadPhotoIndexFile(Data().indexPath, *index);
+    load.push_back(Now() - t0);
+    records = index->Count();
     benchmark::DoNotOptimize(records);
   }
-  ReportRatio(state, "index", Now() - begin);
+  const double base = Median(baseline), loaded = Median(load);
+  state.counters["baseline_ms"] = base * 1e3;
+  state.counters["load_ms"] = loaded * 1e3;
+  state.counters["ratio"] = base > 0 ? loaded / base : 0;
   state.counters["records"] = static_cast<double>(records);
+  state.counters["file_MB"] = static_cast<double>(Data().index.size()) / 1e6;
+  std::printf("index: load %.2f ms, baseline %.2f ms (medians of %zu), ratio %.2f\n", loaded * 1e3,
+              base * 1e3, load.size(), base > 0 ? loaded / base : 0.0);
 }
 
 // --- list ------------------------------------------------------------------------------
@@ -440,13 +455,9 @@ void RegisterAll() {
         ->MinTime(kMinSeconds)
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("BM_IndexBaseline", BM_IndexBaseline)
-      ->UseRealTime()
-      ->MinTime(kMinSeconds)
-      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_IndexLoad", BM_IndexLoad)
       ->UseRealTime()
-      ->MinTime(kMinSeconds)
+      ->Iterations(41)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ListBaseline", BM_ListBaseline)
       ->UseRealTime()

@@ -23,6 +23,7 @@
 #include "database/database.h"
 #include "gallery/photo_index.h"
 #include "platform/host.h"
+#include "support/hostile_files.h"
 
 namespace fs = std::filesystem;
 using checker::Finding;
@@ -531,6 +532,62 @@ TEST(CheckerPhotoIndex, LineVisitorAgreesWithTheLoader) {
   }
 }
 
+// --- what a disc image can carry: named pipes, devices, link loops ------------------------
+
+// Every file the program reads, made a named pipe or a link to an endless
+// device: each is a finding, at once, and nothing is read from it.
+TEST(CheckerHostileFiles, FilesThatAreNotRegularAreFindingsNotReads) {
+  for (const bool deep : {false, true}) {
+    SCOPED_TRACE(deep ? "--deep" : "default");
+    Disc disc;
+    BuildCleanDisc(disc);
+    auto lines = CleanIndexLines();
+    lines.push_back("zz_001.jpg;yes;no;no;no;no;Endless noise");
+    lines.push_back("zz_002.jpg;yes;no;no;no;no;A link to itself");
+    disc.WriteIndex(lines);
+    disc.Remove("home.jpg");
+    MakeFifo(disc.Path("home.jpg"));
+    disc.Remove(std::string(kGallery) + "/dc_001.jpg");
+    MakeFifo(disc.Path(std::string(kGallery) + "/dc_001.jpg"));
+    disc.Remove(std::string(kGallery) + "/oc_001.jpg");
+    MakeLink("/dev/zero", disc.Path(std::string(kGallery) + "/oc_001.jpg"));
+    MakeLink("/dev/urandom", disc.Path(std::string(kGallery) + "/zz_001.jpg"));
+    MakeLink("zz_002.jpg", disc.Path(std::string(kGallery) + "/zz_002.jpg"));
+    MakeFifo(disc.Path(std::string(checker::kAcceptFileName)));
+    checker::CheckOptions options;
+    options.deepDecode = deep;
+    const HangGuard guard(60);
+    const Findings findings = checker::CheckDisc(disc.Root(), options);
+    const std::string gallery = std::string(kGallery) + "/";
+    for (const std::string& file :
+         {std::string("home.jpg"), gallery + "dc_001.jpg", gallery + "oc_001.jpg",
+          gallery + "zz_001.jpg", std::string(checker::kAcceptFileName)})
+      EXPECT_TRUE(Has(findings, Severity::kError, "not-regular-file", file, 0)) << file << "\n"
+                                                                                << Show(findings);
+    // A link loop is what the gallery's existence test calls missing.
+    bool loop = false;
+    for (const Finding& f : findings)
+      loop = loop || (f.code == "picture-missing" && f.line == 8 &&
+                      f.message.find("Yikes! File does not exist") != std::string::npos);
+    EXPECT_TRUE(loop) << Show(findings);
+    EXPECT_EQ(checker::ExitStatus(findings), 2);
+  }
+  // The index itself.
+  for (const bool pipe : {true, false}) {
+    Disc disc;
+    BuildCleanDisc(disc);
+    disc.Remove(kIndex);
+    if (pipe) {
+      MakeFifo(disc.Path(kIndex));
+    } else {
+      MakeLink("/dev/zero", disc.Path(kIndex));
+    }
+    const HangGuard guard(60);
+    const Findings findings = checker::CheckDisc(disc.Root());
+    EXPECT_TRUE(Has(findings, Severity::kError, "not-regular-file", kIndex, 0)) << Show(findings);
+  }
+}
+
 // --- accepted findings -------------------------------------------------------------------
 
 const char kAcceptName[] = "tesselcd-check.accept";
@@ -763,11 +820,6 @@ TEST(CheckerOutput, TextAndJsonNameFileLineAndCode) {
   EXPECT_EQ(checker::FormatJson("/media/disc", findings),
             "{\n"
             "  \"disc\": \"/media/disc\",\n"
-            "  \"status\": 2,\n"
-            "  \"errors\": 1,\n"
-            "  \"warnings\": 1,\n"
-            "  \"info\": 1,\n"
-            "  \"accepted\": 0,\n"
             "  \"findings\": [\n"
             "    {\"severity\": \"error\", \"file\": \"Bedrock/photogallery.txt\", \"line\": 12, "
             "\"code\": \"index-malformed\", \"message\": \"a \\\"quoted\\\" \\\\ tab\\t\"},\n"
@@ -775,11 +827,16 @@ TEST(CheckerOutput, TextAndJsonNameFileLineAndCode) {
             "\"code\": \"name-not-utf8\", \"message\": \"m\"},\n"
             "    {\"severity\": \"info\", \"file\": \"\", \"line\": 0, \"code\": "
             "\"program-absent\", \"message\": \"ctl\\u0001\"}\n"
-            "  ]\n"
+            "  ],\n"
+            "  \"status\": 2,\n"
+            "  \"errors\": 1,\n"
+            "  \"warnings\": 1,\n"
+            "  \"info\": 1,\n"
+            "  \"accepted\": 0\n"
             "}\n");
   EXPECT_EQ(checker::FormatJson("d", {}),
-            "{\n  \"disc\": \"d\",\n  \"status\": 0,\n  \"errors\": 0,\n  \"warnings\": 0,\n"
-            "  \"info\": 0,\n  \"accepted\": 0,\n  \"findings\": []\n}\n");
+            "{\n  \"disc\": \"d\",\n  \"findings\": [],\n  \"status\": 0,\n  \"errors\": 0,\n"
+            "  \"warnings\": 0,\n  \"info\": 0,\n  \"accepted\": 0\n}\n");
 }
 
 TEST(CheckerOutput, AcceptedFindingsAreShownButNotCounted) {
@@ -796,11 +853,34 @@ TEST(CheckerOutput, AcceptedFindingsAreShownButNotCounted) {
             "0 error(s), 1 warning(s), 0 note(s), 2 accepted\n");
   const std::string json = checker::FormatJson("d", findings);
   EXPECT_NE(json.find("\"status\": 1,\n  \"errors\": 0,\n  \"warnings\": 1,\n  \"info\": 0,\n"
-                      "  \"accepted\": 2,"),
+                      "  \"accepted\": 2\n}"),
             std::string::npos)
       << json;
   EXPECT_NE(json.find("\"message\": \"m\", \"accepted\": true}"), std::string::npos) << json;
   EXPECT_NE(json.find("\"message\": \"o\"}"), std::string::npos) << json;
+}
+
+TEST(CheckerOutput, TextRepeatsOneCodeAtMostTwentyTimesJsonKeepsAll) {
+  Findings findings;
+  for (int i = 1; i <= 25; ++i)
+    findings.push_back({Severity::kWarning, "i.txt", static_cast<std::size_t>(i), "same", "m"});
+  findings.push_back({Severity::kError, "other.txt", 0, "other", "o"});
+  for (int i = 26; i <= 28; ++i)
+    findings.push_back({Severity::kWarning, "i.txt", static_cast<std::size_t>(i), "same", "m"});
+  const std::string text = checker::FormatText(findings);
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 20u + 1 + 1 + 1 + 1) << text;
+  EXPECT_EQ(lines[19], "i.txt:20: warning: m [same]");
+  EXPECT_EQ(lines[20], "and 5 more like this [same]");
+  EXPECT_EQ(lines[21], "other.txt: error: o [other]");
+  EXPECT_EQ(lines[22], "and 3 more like this [same]");
+  EXPECT_EQ(lines[23], "1 error(s), 28 warning(s), 0 note(s)") << "all of them counted";
+  const std::string json = checker::FormatJson("d", findings);
+  std::size_t entries = 0;
+  for (std::size_t at = 0; (at = json.find("\"code\": ", at)) != std::string::npos; ++at) ++entries;
+  EXPECT_EQ(entries, 29u);
 }
 
 // --- the command line --------------------------------------------------------------------
@@ -810,10 +890,9 @@ struct CheckRun {
   std::string out;
 };
 
-CheckRun RunChecker(const std::string& arguments) {
+CheckRun RunChecker(const std::string& arguments, const std::string& prefix = "") {
   CheckRun run;
-  const std::string command =
-      std::string("\"") + TESSEL_CHECK_EXE + "\" " + arguments + " 2>/dev/null";
+  const std::string command = prefix + "\"" + TESSEL_CHECK_EXE + "\" " + arguments + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char buffer[4096];
@@ -848,6 +927,42 @@ TEST(CheckerCommandLine, ExitStatusAndJson) {
 
   EXPECT_EQ(RunChecker("\"" + disc.Root() + "/no such folder\"").status, 2);
   EXPECT_EQ(RunChecker("--no-such-option").status, 2);
+}
+
+// A disc of links to endless devices and of many repeated findings: the
+// checker ends within its time, within 600 MB of address space, with the
+// text capped and the JSON complete.
+TEST(CheckerCommandLine, HostileDiscEndsInTimeAndMemory) {
+  Disc disc;
+  BuildCleanDisc(disc);
+  auto lines = CleanIndexLines();
+  for (int i = 0; i < 30; ++i)
+    lines.push_back("DC_001.JPG;yes;no;no;no;no;Caption " + std::to_string(i));
+  disc.WriteIndex(lines);
+  disc.Remove("home.jpg");
+  MakeLink("/dev/zero", disc.Path("home.jpg"));
+  disc.Remove(std::string(kGallery) + "/oc_001.jpg");
+  MakeLink("/dev/zero", disc.Path(std::string(kGallery) + "/oc_001.jpg"));
+  disc.Remove(std::string(kGallery) + "/hs_001.jpg");
+  MakeFifo(disc.Path(std::string(kGallery) + "/hs_001.jpg"));
+  const std::string limits = "ulimit -v 614400; exec timeout 60 ";
+  const std::string folder = " \"" + disc.Root() + "\"";
+  for (const char* mode : {"", "--deep "}) {
+    SCOPED_TRACE(mode);
+    const CheckRun text = RunChecker(mode + folder, limits);
+    EXPECT_EQ(text.status, 2) << text.out;
+    EXPECT_NE(text.out.find("home.jpg: error: not a regular file"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("and 10 more like this [picture-duplicate-caption]"), std::string::npos)
+        << text.out;
+  }
+  const CheckRun json = RunChecker(std::string("--json") + folder, limits);
+  EXPECT_EQ(json.status, 2);
+  std::size_t duplicates = 0;
+  for (std::size_t at = 0;
+       (at = json.out.find("picture-duplicate-caption", at)) != std::string::npos; ++at)
+    ++duplicates;
+  EXPECT_EQ(duplicates, 30u);
+  EXPECT_NE(json.out.find("\"status\": 2"), std::string::npos);
 }
 
 TEST(CheckerCommandLine, AcceptOption) {

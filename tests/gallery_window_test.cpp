@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QBuffer>
 #include <QGroupBox>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <new>
 
 #include "gallery/photo_gallery.h"
 #include "platform/application.h"
@@ -20,6 +22,7 @@
 #include "platform/image_aspect.h"
 #include "platform/list_box.h"
 #include "platform/radio_group.h"
+#include "support/hostile_files.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -234,6 +237,30 @@ TEST(GalleryOpen, AnIndexThatCannotBeOpenedIsReportedBeforeTheWindowOpensEmpty) 
   }
 }
 
+// A disc image can carry named pipes and devices. The index in such a form
+// is reported as one that cannot be opened; the window opens, at once.
+TEST(GalleryOpen, AnIndexThatIsNoRegularFileIsOneThatCannotBeOpened) {
+  for (const bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "named pipe" : "link to /dev/zero");
+    TempDisc disc;
+    disc.AddFolder(kFigures);
+    const fs::path index = disc.Root() / kFigures / "photogallery.txt";
+    if (pipe) {
+      MakeFifo(index);
+    } else {
+      MakeLink("/dev/zero", index);
+    }
+    AppHarness app(disc.Folder());
+    const HangGuard guard(60);
+    ModalScript script;
+    script.Then([](TForm& f) { f.Close(); });
+    PhotosButton();
+    EXPECT_EQ(script.Remaining(), 0) << "the gallery opened";
+    ASSERT_EQ(app.presenter.boxes.size(), 1u);
+    EXPECT_EQ(app.presenter.boxes[0].text, "Error opening file photo gallery index file");
+  }
+}
+
 TEST_F(GalleryTest, AMalformedIndexShowsTheGenericErrorAndNoWindow) {
   Index("a.jpg;yes;no;no;no;no;fine\nhs_020.jpg;no;no;yes\n");
   Picture("a.jpg", {40, 30});
@@ -385,6 +412,104 @@ TEST_F(GalleryTest, APictureThatCannotBeLoadedChangesNothingSilently) {
   form_->jpgListBoxClick(List());
   ASSERT_EQ(Boxes().size(), 1u) << "a folder is no file";
   EXPECT_EQ(Boxes()[0].text, "Yikes! File does not exist");
+}
+
+// Pictures that are named pipes or links to devices fail to load as a file
+// that cannot be read does: silently, with the window open and answering.
+TEST_F(GalleryTest, PicturesThatAreNoRegularFilesAreNotReadAndTheWindowAnswers) {
+  Index(
+      "pipe.jpg;yes;no;no;no;no;A named pipe\n"
+      "good.jpg;yes;no;no;no;no;Good\n"
+      "zero.jpg;yes;no;no;no;no;Endless zeros\n"
+      "random.jpg;yes;no;no;no;no;Endless noise\n"
+      "linked.jpg;yes;no;no;no;no;A link to a picture\n");
+  Picture("good.jpg", {40, 30}, Qt::red);
+  Picture("real/blue.jpg", {64, 48}, Qt::blue);
+  const fs::path figures = disc_.Root() / kFigures;
+  MakeFifo(figures / "pipe.jpg");
+  MakeLink("/dev/zero", figures / "zero.jpg");
+  MakeLink("/dev/urandom", figures / "random.jpg");
+  MakeLink("real/blue.jpg", figures / "linked.jpg");
+  const HangGuard guard(60);
+  Open();  // "pipe.jpg" is the first picture of Drill Core
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(Display()->Picture().Empty());
+  EXPECT_EQ(Label(), "A");
+  form_->show();
+  ClickItem(1);
+  EXPECT_EQ(Label(), "GOOD.JPG");
+  for (int row : {0, 2, 3}) {
+    ClickItem(row);
+    EXPECT_EQ(Shown(), QSize(40, 30)) << row;
+    EXPECT_EQ(Label(), "GOOD.JPG") << row;
+    EXPECT_EQ(Caption(), "Good") << row;
+  }
+  ClickItem(4);
+  EXPECT_EQ(Shown(), QSize(64, 48)) << "a link to a picture is followed";
+  EXPECT_EQ(Caption(), "A link to a picture");
+  EXPECT_TRUE(Boxes().empty());
+  QApplication::processEvents();
+  EXPECT_TRUE(form_->isVisible());
+}
+
+// A picture too large for the memory at hand fails its load like any other
+// that cannot be loaded; the display's buffers stay sound, so the pictures
+// after it load as before.
+TEST_F(GalleryTest, AFailedAllocationIsALoadFailureAndThePicturesAfterItLoad) {
+  Index(
+      "small.jpg;yes;no;no;no;no;Small\n"
+      "big.jpg;yes;no;no;no;no;Too big for the memory left\n"
+      "next.jpg;yes;no;no;no;no;Next\n"
+      "last.jpg;yes;no;no;no;no;Last\n");
+  Picture("small.jpg", {40, 30}, Qt::red);
+  // Sound picture data followed by 3 MB the decoder never reads.
+  disc_.AddFile(kFigures + "big.jpg",
+                SolidJpeg({40, 30}, Qt::green) + std::string(3 * 1024 * 1024, '\0'));
+  Picture("next.jpg", {50, 40}, Qt::blue);
+  Picture("last.jpg", {20, 10}, Qt::yellow);
+  int refused = 0;
+  ScaledPicture::SetAllocator([&](std::size_t size) {
+    if (size > 1024 * 1024) {
+      ++refused;
+      throw std::bad_alloc();
+    }
+    return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
+  });
+  struct Restore {
+    ~Restore() { ScaledPicture::SetAllocator(nullptr); }
+  } restore;
+  Open();
+  form_->show();
+  EXPECT_EQ(Shown(), QSize(40, 30));
+  ClickItem(1);
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(Shown(), QSize(40, 30));
+  EXPECT_EQ(Caption(), "Small");
+  ClickItem(2);
+  EXPECT_EQ(Shown(), QSize(50, 40));
+  EXPECT_EQ(Caption(), "Next");
+  ClickItem(3);
+  EXPECT_EQ(Shown(), QSize(20, 10));
+  EXPECT_EQ(Caption(), "Last");
+  EXPECT_TRUE(Boxes().empty());
+  QApplication::processEvents();
+  EXPECT_TRUE(Near(Display()->Prepare(1).pixelColor(5, 2), Qt::yellow));
+}
+
+// The index loads under the busy cursor, which is gone again however the
+// load ends.
+TEST_F(GalleryTest, TheBusyCursorIsShownOnlyWhileTheIndexLoads) {
+  std::string records;
+  for (int i = 0; i < 20000; ++i) records += "p" + std::to_string(i) + ".jpg;no;no;no;no;no;x\n";
+  Index(records);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  Open();
+  EXPECT_EQ(form_->Index().Count(), 20000u);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  form_.reset();
+  Index("broken\n");
+  EXPECT_THROW(Open(), PhotoIndexError);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(GalleryTest, DuplicateNamesShowTheCaptionOfTheFirstRecord) {
@@ -620,6 +745,42 @@ TEST_F(ImageAspectTest, AFailedLoadRaisesAndKeepsThePicture) {
   disc_.AddFile("UPPER.JpEg", SolidJpeg({64, 48}, Qt::green));
   display_.Picture().LoadFromFile(Path("UPPER.JpEg"));
   EXPECT_EQ(display_.Picture().Width(), 64);
+}
+
+// A failed allocation of the file's bytes or of the decoded pixels fails
+// the load with EOutOfMemory and keeps the picture shown; the buffers are
+// sound afterwards, whatever the order of the loads.
+TEST_F(ImageAspectTest, AFailedAllocationFailsTheLoadAndKeepsThePicture) {
+  disc_.AddFile("padded.jpg", SolidJpeg({40, 30}, Qt::green) + std::string(3 << 20, '\0'));
+  display_.Picture().LoadFromFile(Path("small.jpg"));
+  bool giveNull = false;
+  ScaledPicture::SetAllocator([&](std::size_t size) {
+    if (size > (1u << 20)) {
+      if (giveNull) return std::unique_ptr<std::uint8_t[]>();
+      throw std::bad_alloc();
+    }
+    return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
+  });
+  struct Restore {
+    ~Restore() { ScaledPicture::SetAllocator(nullptr); }
+  } restore;
+  for (const bool null : {false, true}) {
+    giveNull = null;
+    // The bytes of "padded.jpg" (3 MB); the pixels of "big.jpg" (800 x 600 x 3).
+    for (const char* name : {"padded.jpg", "big.jpg", "padded.jpg"}) {
+      SCOPED_TRACE(std::string(name) + (null ? ", null block" : ", bad_alloc"));
+      EXPECT_THROW(display_.Picture().LoadFromFile(Path(name)), EOutOfMemory);
+      EXPECT_EQ(display_.Picture().Width(), 40);
+      EXPECT_TRUE(Near(display_.Prepare(1).pixelColor(10, 10), Qt::blue));
+      display_.Picture().LoadFromFile(Path("small.jpg"));
+      EXPECT_TRUE(Near(display_.Prepare(1).pixelColor(10, 10), Qt::blue));
+    }
+  }
+  ScaledPicture::SetAllocator(nullptr);
+  display_.Picture().LoadFromFile(Path("padded.jpg"));
+  EXPECT_TRUE(Near(display_.Prepare(1).pixelColor(10, 10), Qt::green));
+  display_.Picture().LoadFromFile(Path("big.jpg"));
+  EXPECT_EQ(display_.Held().DecodedSize(), QSize(800, 600));
 }
 
 // --- the list box ------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "platform/host.h"
 #include "support/escaped.h"
+#include "support/hostile_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <string>
+#include <new>
 #include <vector>
 
 namespace {
@@ -223,6 +225,77 @@ TEST(FileServicesTest, FileAndDirectoryExists) {
     EXPECT_EQ(host::FileExists(c.program), c.file) << c.program;
     EXPECT_EQ(host::DirectoryExists(c.program), c.directory) << c.program;
   }
+}
+
+// Only regular files are read: a named pipe is refused at once (not waited
+// on), a device too, links to regular files are followed, and the size limit
+// and the caller's storage are honoured.
+TEST(FileServicesTest, WholeFileReaderReadsRegularFilesOnly) {
+  TempTree t;
+  t.File("empty.jpg");
+  {
+    const int fd = ::open((t.root() + "/ten.jpg").c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_EQ(::write(fd, "0123456789", 10), 10);
+    ::close(fd);
+  }
+  t.Link("ten.jpg", "link.jpg");
+  t.Link("loop.jpg", "loop.jpg");
+  t.Dir("folder.jpg");
+  MakeFifo(t.root() + "/pipe.jpg");
+  MakeLink("/dev/zero", t.root() + "/zero.jpg");
+  MakeLink("/dev/urandom", t.root() + "/random.jpg");
+  MakeLink("pipe.jpg", t.root() + "/to-pipe.jpg");
+  using Code = host::ReadStatus::Code;
+  struct Case {
+    const char* name;
+    std::size_t limit;
+    Code code;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"ten.jpg", 100, Code::kOk, "0123456789"},
+      {"ten.jpg", 10, Code::kOk, "0123456789"},
+      {"link.jpg", 100, Code::kOk, "0123456789"},
+      {"empty.jpg", 100, Code::kOk, ""},
+      {"ten.jpg", 9, Code::kTooLarge, ""},
+      {"pipe.jpg", 100, Code::kNotRegular, ""},
+      {"to-pipe.jpg", 100, Code::kNotRegular, ""},
+      {"zero.jpg", 100, Code::kNotRegular, ""},
+      {"random.jpg", 100, Code::kNotRegular, ""},
+      {"folder.jpg", 100, Code::kCannotOpen, ""},
+      {"loop.jpg", 100, Code::kCannotOpen, ""},
+      {"missing.jpg", 100, Code::kCannotOpen, ""},
+  };
+  const HangGuard guard;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string got = "untouched";
+    const host::ReadStatus status =
+        host::ReadWholeFile(t.root() + "/" + c.name, c.limit, [&](std::size_t size) {
+          got.assign(size, '\0');
+          return reinterpret_cast<std::uint8_t*>(got.data());
+        });
+    EXPECT_EQ(status.code, c.code) << status.Describe();
+    if (c.code == Code::kOk) EXPECT_EQ(got, c.bytes);
+    if (c.code != Code::kOk) EXPECT_EQ(got, "untouched");
+  }
+  EXPECT_EQ(host::ReadWholeFile(t.root() + "/missing.jpg", 100, nullptr).systemError, ENOENT);
+  EXPECT_EQ(host::ReadStatus{Code::kNotRegular}.Describe(), "not a regular file");
+
+  // Storage that cannot be had is the reader's own failure, not an escape.
+  const host::ReadStatus noRoom = host::ReadWholeFile(
+      t.root() + "/ten.jpg", 100, [](std::size_t) -> std::uint8_t* { throw std::bad_alloc(); });
+  EXPECT_EQ(noRoom.code, Code::kOutOfMemory);
+
+  // Opened for reading in pieces.
+  host::RegularFile file;
+  ASSERT_TRUE(file.Open(t.root() + "/link.jpg").ok());
+  EXPECT_EQ(file.Size(), 10u);
+  char buffer[4];
+  std::size_t got = 0;
+  ASSERT_TRUE(file.Read(buffer, sizeof buffer, got).ok());
+  EXPECT_EQ(std::string(buffer, got), "0123");
+  EXPECT_EQ(file.Open(t.root() + "/pipe.jpg").code, Code::kNotRegular);
 }
 
 TEST(FileServicesTest, CurrentDirectoryIsSetThroughMapping) {

@@ -15,6 +15,7 @@
 #include "main/main_form.h"
 #include "platform/controls.h"
 #include "publications/publications.h"
+#include "support/hostile_files.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -71,7 +72,19 @@ TEST_F(MainWindowTest, ABackgroundThatCannotBeLoadedIsReportedOnceAndStartUpGoes
       {"not a JPEG", [](TempDisc& d) { d.AddFile("home.jpg", "GIF89a..."); }, "JPEG error #"},
       {"truncated", [](TempDisc& d) { d.CopyFile("home.jpg", TestData("truncated_half.jpg")); },
        "JPEG error #"},
+      // What a disc image can carry: read as a missing file is, never waited on.
+      {"named pipe", [](TempDisc& d) { MakeFifo(d.Root() / "home.jpg"); },
+       "Cannot open file home.jpg."},
+      {"link to /dev/zero", [](TempDisc& d) { MakeLink("/dev/zero", d.Root() / "home.jpg"); },
+       "Cannot open file home.jpg."},
+      {"link to a picture",
+       [](TempDisc& d) {
+         d.CopyFile("pictures/truncated.jpg", TestData("truncated_half.jpg"));
+         MakeLink("pictures/truncated.jpg", d.Root() / "home.jpg");
+       },
+       "JPEG error #"},
   };
+  const HangGuard guard(60);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDisc disc;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hostile_files.h"
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -282,6 +284,49 @@ TEST(PhotoIndexFile, CannotBeOpenedLeavesTheIndexAsItWas) {
   fs::remove(folder);
 }
 
+// A named pipe or a device where the index should be is as good as a
+// missing file, at once; a link to a real index is followed.
+TEST(PhotoIndexFile, OnlyARegularFileIsRead) {
+  const fs::path folder = fs::temp_directory_path() / ("tesselcd-index-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  TempFile real(std::string(kHeader) + "a.jpg;yes;no;no;no;no;x\n");
+  MakeFifo(folder / "pipe.txt");
+  MakeLink("/dev/zero", folder / "zero.txt");
+  MakeLink(real.Path(), folder / "link.txt");
+  const HangGuard guard;
+  for (const char* name : {"pipe.txt", "zero.txt"}) {
+    PhotoIndex index;
+    EXPECT_EQ(LoadPhotoIndexFile((folder / name).string(), index), PhotoIndexLoad::kCannotOpen)
+        << name;
+    EXPECT_EQ(VisitPhotoIndexFile((folder / name).string(), [](const PhotoIndexLine&) {
+                return true;
+              }).code,
+              host::ReadStatus::Code::kNotRegular)
+        << name;
+  }
+  PhotoIndex index;
+  EXPECT_EQ(LoadPhotoIndexFile((folder / "link.txt").string(), index), PhotoIndexLoad::kLoaded);
+  EXPECT_EQ(index.Count(), 1u);
+  fs::remove_all(folder);
+}
+
+// The records take 12 bytes each beside the file's own bytes: an index of
+// typical lines stays within 1.3 times its file's size.
+TEST(PhotoIndexFile, MemoryStaysCloseToTheFileSize) {
+  std::string text = kHeader;
+  for (int i = 0; i < 200000; ++i)
+    text += "dc_" + std::to_string(i) + ".jpg;yes;no;no;no;no;Core box " + std::to_string(i) +
+            ", 41.2 m\n";
+  TempFile file(text);
+  PhotoIndex index;
+  ASSERT_EQ(LoadPhotoIndexFile(file.Path(), index), PhotoIndexLoad::kLoaded);
+  ASSERT_EQ(index.Count(), 200000u);
+  EXPECT_LE(static_cast<double>(index.MemoryUsed()), 1.3 * static_cast<double>(text.size()))
+      << index.MemoryUsed() << " bytes for a file of " << text.size();
+  EXPECT_EQ(index.Field(199999, 7), "Core box 199999, 41.2 m");
+  EXPECT_EQ(index.Field(65536, 1), "DC_65536.JPG");
+}
+
 TEST(PhotoIndexFile, AppendsToWhatIsThereAndKeepsItOnFailure) {
   PhotoIndex index;
   index.Append(tagGEOSTRING{{"KEEP.JPG", "YES", "NO", "NO", "NO", "NO", "kept"}});
@@ -331,6 +376,16 @@ TEST(PhotoIndexRecords, FieldsByPositionAndParsedLines) {
   EXPECT_EQ(index.Record(0), r);
   EXPECT_EQ(index.Field(1, 7).size(), 5000u);
   EXPECT_EQ(index.Field(1, 1), "");
+  // Tokens are kept as tokens: trimmed; ";" in them and line feeds in the
+  // caption change nothing.
+  index.Append(tagGEOSTRING{{" a;b ", "\tYES", "", "", "", "", " two\nlines "}});
+  EXPECT_EQ(index.Field(2, 1), "a;b");
+  EXPECT_EQ(index.Field(2, 2), "YES");
+  EXPECT_EQ(index.Field(2, 7), " two\nlines ");
+  EXPECT_EQ(index.Record(1).Field(7).size(), 5000u);
+  EXPECT_THROW(index.Append(tagGEOSTRING{{std::string(1018, 'n'), "", "", "", "", "", ""}}),
+               std::length_error);
+  EXPECT_EQ(index.Count(), 3u);
 }
 
 }  // namespace

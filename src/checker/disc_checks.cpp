@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -95,9 +96,9 @@ constexpr char kDelimiter = '\\';
 constexpr char kDelimiter = '/';
 #endif
 
-void Add(Findings& out, Severity severity, std::string file, std::size_t line, std::string code,
+void Add(FindingSink& out, Severity severity, std::string file, std::size_t line, std::string code,
          std::string message) {
-  out.push_back({severity, std::move(file), line, std::move(code), std::move(message)});
+  out.Add({severity, std::move(file), line, std::move(code), std::move(message)});
 }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -146,27 +147,59 @@ bool StoredExactly(const std::string& root, std::string_view relative) {
   return true;
 }
 
-// Reads a file, or its first `limit` bytes; *more tells whether any were left.
-bool ReadFile(const std::string& hostPath, std::string& out, std::size_t limit = SIZE_MAX,
-              bool* more = nullptr) {
+// Reads a whole regular file of at most `limit` bytes, as the program reads a
+// picture.
+host::ReadStatus ReadFile(const std::string& hostPath, std::string& out,
+                          std::size_t limit = host::kMaxWholeFileSize) {
   out.clear();
-  if (more != nullptr) *more = false;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(hostPath.c_str(), "rb"),
-                                                       &std::fclose);
-  if (!file) return false;
-  char buffer[64 * 1024];
-  for (;;) {
-    const std::size_t want = std::min(sizeof buffer, limit - out.size());
-    if (want == 0) {
-      if (more != nullptr) *more = std::fgetc(file.get()) != EOF;
-      break;
-    }
-    const std::size_t got = std::fread(buffer, 1, want, file.get());
-    if (got == 0) break;
-    out.append(buffer, got);
-  }
-  return !std::ferror(file.get());
+  return host::ReadWholeFile(hostPath, limit, [&](std::size_t size) {
+    out.resize(size);
+    return reinterpret_cast<std::uint8_t*>(out.data());
+  });
 }
+
+// Memory for whole pictures read at the same time by the picture checks'
+// threads: a thread waits while the others hold more than the budget, and a
+// single picture larger than the budget is read alone. So the checker's
+// memory stays bounded by the largest single picture it decodes.
+class MemoryBudget {
+ public:
+  explicit MemoryBudget(std::uint64_t limit) : limit_(limit) {}
+  void Acquire(std::uint64_t bytes) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    freed_.wait(lock, [&] { return inUse_ == 0 || inUse_ + bytes <= limit_; });
+    inUse_ += bytes;
+  }
+  void Release(std::uint64_t bytes) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      inUse_ -= bytes;
+    }
+    freed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::uint64_t inUse_ = 0;
+  const std::uint64_t limit_;
+};
+
+constexpr std::uint64_t kPictureBudget = 256u * 1024 * 1024;
+
+class BudgetHold {
+ public:
+  BudgetHold(MemoryBudget& budget, std::uint64_t bytes) : budget_(budget), bytes_(bytes) {
+    budget_.Acquire(bytes_);
+  }
+  ~BudgetHold() { budget_.Release(bytes_); }
+  BudgetHold(const BudgetHold&) = delete;
+  BudgetHold& operator=(const BudgetHold&) = delete;
+
+ private:
+  MemoryBudget& budget_;
+  std::uint64_t bytes_;
+};
 
 // Decodes JPEG bytes with the program's decoder: the header only, at 1/8 scale
 // (which still reads every scan), or at full size as the program shows it.
@@ -231,15 +264,32 @@ std::vector<FixedPath> FixedPaths() {
   return paths;
 }
 
-void CheckHomePicture(const std::string& root, Findings& out) {
+// A file the program reads that cannot be read. One that is not a regular
+// file (a named pipe, a device, a socket) is a finding of its own: the
+// program refuses it as it refuses a missing file.
+void AddUnreadable(FindingSink& out, const std::string& shown, std::size_t line,
+                   std::string unreadableCode, const host::ReadStatus& status,
+                   const std::string& also, const std::string& consequence) {
+  if (status.code == host::ReadStatus::Code::kNotRegular) {
+    Add(out, Severity::kError, shown, line, "not-regular-file",
+        "not a regular file (a named pipe, a device or a socket" + also +
+            "): the program does not read it, " + consequence);
+  } else {
+    Add(out, Severity::kError, shown, line, std::move(unreadableCode),
+        "cannot be read (" + status.Describe() + also + "): " + consequence);
+  }
+}
+
+void CheckHomePicture(const std::string& root, FindingSink& out) {
   const std::string path = root + std::string(kHomePicture);
   if (!host::FileExists(path)) return;
   std::string bytes;
   const std::string hostPath = host::MapPath(path);
   const std::string shown = StoredRelative(root, hostPath);
-  if (!ReadFile(hostPath, bytes)) {
-    Add(out, Severity::kError, shown, 0, "picture-unreadable",
-        "cannot be read: the menu window shows an error at start-up");
+  const host::ReadStatus read = ReadFile(hostPath, bytes);
+  if (!read.ok()) {
+    AddUnreadable(out, shown, 0, "picture-unreadable", read, "",
+                  "the menu window shows an error at start-up");
     return;
   }
   const JpegStatus status = DecodeJpeg(bytes, Decode::kFull);
@@ -294,31 +344,54 @@ std::string MalformedReason(std::string_view line, int tokens) {
          " separators where 6 are needed (\";\", or blanks on a line without \";\")";
 }
 
-std::size_t LineOfOffset(std::string_view bytes, std::size_t offset) {
-  return 1 + static_cast<std::size_t>(std::count(
-                 bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+// The line of the first Ctrl-Z byte of the file when text other than blanks
+// follows it (which the gallery then ignores); 0 when there is none. Read a
+// piece at a time.
+std::size_t LineOfTextAfterCtrlZ(const std::string& hostPath) {
+  host::RegularFile file;
+  if (!file.Open(hostPath).ok()) return 0;
+  std::vector<char> buffer(64 * 1024);
+  std::size_t line = 1;
+  bool found = false;
+  for (;;) {
+    std::size_t got = 0;
+    if (!file.Read(buffer.data(), buffer.size(), got).ok() || got == 0) return 0;
+    std::string_view chunk(buffer.data(), got);
+    if (!found) {
+      const std::size_t z = chunk.find('\x1A');
+      line += static_cast<std::size_t>(std::count(
+          chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(std::min(z, got)), '\n'));
+      if (z == std::string_view::npos) continue;
+      found = true;
+      chunk.remove_prefix(z + 1);
+    }
+    if (!IsBlankOnly(chunk)) return line;
+  }
 }
 
 struct IndexScan {
   PhotoIndex records;
-  std::vector<std::size_t> lineOf;  // per record
+  // The line of each record; empty when every line after the header is one.
+  std::vector<std::size_t> lineOf;
   bool stopsGallery = false;
+  std::size_t LineOf(std::size_t i) const { return lineOf.empty() ? i + 2 : lineOf[i]; }
 };
 
-void ScanIndexLines(std::string_view bytes, const std::string& file, const CheckOptions& options,
-                    IndexScan& scan, Findings& out) {
+// Reads the index line by line. With keepRecords, the records of the lines
+// that are well formed go to scan.records (with their lines); otherwise the
+// caller has them from the loader.
+host::ReadStatus ScanIndexLines(const std::string& hostPath, const std::string& file,
+                                const CheckOptions& options, bool keepRecords, IndexScan& scan,
+                                FindingSink& out) {
   auto stop = [&](std::size_t line, std::string code, const std::string& why) {
     Add(out, Severity::kError, file, line, std::move(code),
         (scan.stopsGallery ? "also malformed: " : "the gallery would not open: ") + why);
     scan.stopsGallery = true;
   };
-  const std::size_t approxLines =
-      static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-  scan.lineOf.reserve(approxLines);
 
-  VisitPhotoIndexLines(bytes, [&](const PhotoIndexLine& line) {
+  const host::ReadStatus status = VisitPhotoIndexFile(hostPath, [&](const PhotoIndexLine& line) {
     if (options.progress && line.number % (16 * kProgressStep) == 0)
-      options.progress("photo index", line.number, approxLines);
+      options.progress("photo index", line.number, 0);
     if (line.overlong) {
       stop(line.number, "index-line-too-long",
            std::string(line.kind == PhotoIndexLine::Kind::kHeader ? "the header" : "the line") +
@@ -362,18 +435,21 @@ void ScanIndexLines(std::string_view bytes, const std::string& file, const Check
         break;
       }
     }
-    scan.records.Append(fields, true);
-    scan.lineOf.push_back(line.number);
+    if (keepRecords) {
+      scan.records.Append(fields, true);
+      scan.lineOf.push_back(line.number);
+    }
     return true;
   });
+  if (!status.ok()) return status;
 
-  const std::size_t ctrlZ = bytes.find('\x1A');
-  if (ctrlZ != std::string_view::npos && !IsBlankOnly(bytes.substr(ctrlZ + 1)))
-    Add(out, Severity::kWarning, file, LineOfOffset(bytes, ctrlZ), "index-after-ctrl-z",
+  if (const std::size_t line = LineOfTextAfterCtrlZ(hostPath))
+    Add(out, Severity::kWarning, file, line, "index-after-ctrl-z",
         "a Ctrl-Z byte ends the index here: the gallery ignores the rest of the file");
+  return status;
 }
 
-void CheckCategories(const IndexScan& scan, const std::string& file, Findings& out) {
+void CheckCategories(const IndexScan& scan, const std::string& file, FindingSink& out) {
   const PhotoIndex& index = scan.records;
   std::array<std::size_t, kCategoryCount> counts{};
   std::vector<bool> listed(index.Count(), false);
@@ -395,24 +471,52 @@ void CheckCategories(const IndexScan& scan, const std::string& file, Findings& o
   }
   for (std::size_t i = 0; i < index.Count(); ++i) {
     if (!listed[i])
-      Add(out, Severity::kWarning, file, scan.lineOf[i], "record-uncategorised",
+      Add(out, Severity::kWarning, file, scan.LineOf(i), "record-uncategorised",
           std::string(index.Field(i, kFileNameField)) +
               " is in no category (no flag is \"yes\"): the gallery never lists it");
   }
 }
 
-void CheckDuplicates(const IndexScan& scan, const std::string& file, Findings& out) {
+// The first record of each file name, by open addressing over record
+// numbers: 16 bytes a record at most, where a map of views would take
+// several times that on an index of millions of lines.
+class FirstByName {
+ public:
+  explicit FirstByName(const PhotoIndex& index) : index_(index) {
+    std::size_t capacity = 16;
+    while (capacity < index.Count() * 2) capacity *= 2;
+    slots_.assign(capacity, kEmpty);
+  }
+  // The first record offered with record i's name; i itself when it is the first.
+  std::size_t Offer(std::size_t i) {
+    const std::string_view name = index_.Field(i, kFileNameField);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = std::hash<std::string_view>()(name) & mask;; at = (at + 1) & mask) {
+      if (slots_[at] == kEmpty) {
+        slots_[at] = i;
+        return i;
+      }
+      if (index_.Field(slots_[at], kFileNameField) == name) return slots_[at];
+    }
+  }
+
+ private:
+  static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+  const PhotoIndex& index_;
+  std::vector<std::size_t> slots_;
+};
+
+void CheckDuplicates(const IndexScan& scan, const std::string& file, FindingSink& out) {
   const PhotoIndex& index = scan.records;
-  std::unordered_map<std::string_view, std::size_t> first;
-  first.reserve(index.Count());
+  FirstByName first(index);
   for (std::size_t i = 0; i < index.Count(); ++i) {
-    const auto [it, fresh] = first.try_emplace(index.Field(i, kFileNameField), i);
-    if (fresh) continue;
-    if (index.Field(i, kCaptionField) == index.Field(it->second, kCaptionField)) continue;
-    Add(out, Severity::kWarning, file, scan.lineOf[i], "picture-duplicate-caption",
-        std::string(it->first) +
+    const std::size_t earlier = first.Offer(i);
+    if (earlier == i) continue;
+    if (index.Field(i, kCaptionField) == index.Field(earlier, kCaptionField)) continue;
+    Add(out, Severity::kWarning, file, scan.LineOf(i), "picture-duplicate-caption",
+        std::string(index.Field(i, kFileNameField)) +
             " is listed again with another caption: the gallery shows the caption of line " +
-            std::to_string(scan.lineOf[it->second]) + " for both");
+            std::to_string(scan.LineOf(earlier)) + " for both");
   }
 }
 
@@ -451,15 +555,43 @@ void ForEachParallel(std::size_t count, const std::function<void(std::size_t)>& 
 
 // What the gallery would make of one listed name.
 struct PictureCheck {
-  enum class Outcome { kShown, kNotJpg, kOutside, kMissing, kUnreadable, kUndecodable };
+  enum class Outcome {
+    kShown,
+    kNotJpg,
+    kOutside,
+    kMissing,
+    kLinkNowhere,
+    kUnreadable,
+    kUndecodable
+  };
   Outcome outcome = Outcome::kShown;
   bool caseOnly = false;
   std::string hostPath;
   std::string jpegMessage;
+  host::ReadStatus read;
 };
 
+// The first bytes of a regular file (the header of most pictures); *more
+// tells whether the file holds more.
+host::ReadStatus ReadPrefix(host::RegularFile& file, std::string& out, std::size_t limit,
+                            bool& more) {
+  out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), limit)));
+  std::size_t done = 0;
+  while (done < out.size()) {
+    std::size_t got = 0;
+    const host::ReadStatus status = file.Read(out.data() + done, out.size() - done, got);
+    if (!status.ok()) return status;
+    if (got == 0) break;
+    done += got;
+  }
+  out.resize(done);
+  more = file.Size() > done;
+  return {};
+}
+
 PictureCheck CheckPicture(const std::string& name, const std::string& galleryPath,
-                          const std::string& galleryHost, const FolderNames* folder, bool deep) {
+                          const std::string& galleryHost, const FolderNames* folder, bool deep,
+                          MemoryBudget& budget) {
   using Outcome = PictureCheck::Outcome;
   PictureCheck check;
   if (AnsiUpperCase(ExtractFileExt(name)) != ".JPG") {
@@ -483,21 +615,43 @@ PictureCheck CheckPicture(const std::string& name, const std::string& galleryPat
     check.outcome = Outcome::kMissing;
     return check;
   }
+  // A symbolic link that leads nowhere (to itself, round a loop, to nothing):
+  // the gallery's existence test says no.
+  if (!host::FileExists(check.hostPath)) {
+    check.outcome = Outcome::kLinkNowhere;
+    return check;
+  }
+  host::RegularFile file;
+  check.read = file.Open(check.hostPath);
   std::string bytes;
   bool more = false;
-  bool read = ReadFile(check.hostPath, bytes, deep ? SIZE_MAX : kHeaderPrefix, &more);
-  JpegStatus status;
-  if (read) {
-    status = DecodeJpeg(bytes, deep ? Decode::kEighth : Decode::kHeader);
-    // A header beyond the first bytes (large metadata): try the whole file.
-    if (!status.ok() && more) {
-      read = ReadFile(check.hostPath, bytes);
-      if (read) status = DecodeJpeg(bytes, Decode::kHeader);
-    }
-  }
-  if (!read) {
+  if (check.read.ok()) check.read = ReadPrefix(file, bytes, kHeaderPrefix, more);
+  if (!check.read.ok()) {
     check.outcome = Outcome::kUnreadable;
-  } else if (!status.ok()) {
+    return check;
+  }
+  JpegStatus status = DecodeJpeg(bytes, Decode::kHeader);
+  // A header beyond the first bytes (large metadata), or a decode in full:
+  // the whole file, as the program reads it, within the memory budget.
+  if ((!status.ok() && more) || (deep && status.ok() && more)) {
+    if (file.Size() > host::kMaxWholeFileSize) {
+      check.read = {host::ReadStatus::Code::kTooLarge, 0};
+      check.outcome = Outcome::kUnreadable;
+      return check;
+    }
+    file.Close();
+    const BudgetHold hold(
+        budget, file.Size() == 0 ? 0 : std::max<std::uint64_t>(file.Size(), kHeaderPrefix));
+    check.read = ReadFile(check.hostPath, bytes);
+    if (!check.read.ok()) {
+      check.outcome = Outcome::kUnreadable;
+      return check;
+    }
+    status = DecodeJpeg(bytes, deep ? Decode::kEighth : Decode::kHeader);
+  } else if (deep && status.ok()) {
+    status = DecodeJpeg(bytes, Decode::kEighth);
+  }
+  if (!status.ok()) {
     check.outcome = Outcome::kUndecodable;
     check.jpegMessage = status.message;
   }
@@ -505,19 +659,18 @@ PictureCheck CheckPicture(const std::string& name, const std::string& galleryPat
 }
 
 void CheckPictures(const std::string& root, const IndexScan& scan, const std::string& file,
-                   const CheckOptions& options, Findings& out) {
+                   const CheckOptions& options, FindingSink& out) {
   using Outcome = PictureCheck::Outcome;
   const PhotoIndex& index = scan.records;
   // The names the gallery can list, each once, at its first listed line.
   std::vector<std::size_t> toCheck;
   {
-    std::unordered_map<std::string_view, bool> seen;
+    FirstByName seen(index);
     for (std::size_t i = 0; i < index.Count(); ++i) {
       bool inCategory = false;
       for (int k = 0; k < kCategoryCount && !inCategory; ++k)
         inCategory = index.FieldEqualsUpper(i, CategoryField(k), "YES");
-      if (inCategory && seen.try_emplace(index.Field(i, kFileNameField), true).second)
-        toCheck.push_back(i);
+      if (inCategory && seen.Offer(i) == i) toCheck.push_back(i);
     }
   }
   if (toCheck.empty()) return;
@@ -526,53 +679,68 @@ void CheckPictures(const std::string& root, const IndexScan& scan, const std::st
   const std::string galleryHost = host::MapPath(galleryPath);
   FolderNames folder;
   const bool folderRead = folder.Load(galleryHost);
-
-  std::vector<PictureCheck> checks(toCheck.size());
-  ForEachParallel(
-      toCheck.size(),
-      [&](std::size_t j) {
-        checks[j] = CheckPicture(std::string(index.Field(toCheck[j], kFileNameField)), galleryPath,
-                                 galleryHost, folderRead ? &folder : nullptr, options.deepDecode);
-      },
-      [&](std::size_t done) {
-        if (options.progress) options.progress("pictures", done, toCheck.size());
-      });
-  if (options.progress) options.progress("pictures", toCheck.size(), toCheck.size());
+  MemoryBudget budget(kPictureBudget);
 
   std::size_t caseOnly = 0, shown = 0;
-  for (std::size_t j = 0; j < toCheck.size(); ++j) {
-    const PictureCheck& check = checks[j];
-    const std::string name(index.Field(toCheck[j], kFileNameField));
-    const std::size_t line = scan.lineOf[toCheck[j]];
-    caseOnly += check.caseOnly ? 1 : 0;
-    switch (check.outcome) {
-      case Outcome::kShown: ++shown; break;
-      case Outcome::kNotJpg:
-        Add(out, Severity::kError, file, line, "picture-not-jpg",
-            name +
-                " is not a \".JPG\" name: the gallery shows \"Trying to display PDF\" and "
-                "beeps instead");
-        break;
-      case Outcome::kOutside:
-        Add(out, Severity::kError, file, line, "picture-outside-folder",
-            name +
-                " names a file outside the gallery folder: the gallery says \"Yikes! File "
-                "does not exist\"");
-        break;
-      case Outcome::kMissing:
-        Add(out, Severity::kError, file, line, "picture-missing",
-            name + " is missing: the gallery says \"Yikes! File does not exist\"");
-        break;
-      case Outcome::kUnreadable:
-        Add(out, Severity::kError, StoredRelative(root, check.hostPath), 0, "picture-unreadable",
-            "cannot be read (index line " + std::to_string(line) +
-                "): the gallery shows nothing for it");
-        break;
-      case Outcome::kUndecodable:
-        Add(out, Severity::kError, StoredRelative(root, check.hostPath), 0, "picture-undecodable",
-            "cannot be decoded (" + check.jpegMessage + "; index line " + std::to_string(line) +
-                "): the gallery shows nothing for it");
-        break;
+  // A batch at a time, so that what is held for the findings stays small.
+  constexpr std::size_t kBatch = 16 * 1024;
+  std::vector<PictureCheck> checks;
+  for (std::size_t from = 0; from < toCheck.size(); from += kBatch) {
+    const std::size_t count = std::min(kBatch, toCheck.size() - from);
+    checks.assign(count, PictureCheck());
+    ForEachParallel(
+        count,
+        [&](std::size_t j) {
+          checks[j] =
+              CheckPicture(std::string(index.Field(toCheck[from + j], kFileNameField)), galleryPath,
+                           galleryHost, folderRead ? &folder : nullptr, options.deepDecode, budget);
+        },
+        [&](std::size_t done) {
+          if (options.progress) options.progress("pictures", from + done, toCheck.size());
+        });
+    if (options.progress) options.progress("pictures", from + count, toCheck.size());
+
+    for (std::size_t b = 0; b < count; ++b) {
+      const std::size_t j = from + b;
+      const PictureCheck& check = checks[b];
+      const std::string name(index.Field(toCheck[j], kFileNameField));
+      const std::size_t line = scan.LineOf(toCheck[j]);
+      caseOnly += check.caseOnly ? 1 : 0;
+      switch (check.outcome) {
+        case Outcome::kShown: ++shown; break;
+        case Outcome::kNotJpg:
+          Add(out, Severity::kError, file, line, "picture-not-jpg",
+              name +
+                  " is not a \".JPG\" name: the gallery shows \"Trying to display PDF\" and "
+                  "beeps instead");
+          break;
+        case Outcome::kOutside:
+          Add(out, Severity::kError, file, line, "picture-outside-folder",
+              name +
+                  " names a file outside the gallery folder: the gallery says \"Yikes! File "
+                  "does not exist\"");
+          break;
+        case Outcome::kMissing:
+          Add(out, Severity::kError, file, line, "picture-missing",
+              name + " is missing: the gallery says \"Yikes! File does not exist\"");
+          break;
+        case Outcome::kLinkNowhere:
+          Add(out, Severity::kError, file, line, "picture-missing",
+              name +
+                  " is a symbolic link that leads to no file (a loop, or a missing target): the "
+                  "gallery says \"Yikes! File does not exist\"");
+          break;
+        case Outcome::kUnreadable:
+          AddUnreadable(out, StoredRelative(root, check.hostPath), 0, "picture-unreadable",
+                        check.read, "; index line " + std::to_string(line),
+                        "the gallery shows nothing for it");
+          break;
+        case Outcome::kUndecodable:
+          Add(out, Severity::kError, StoredRelative(root, check.hostPath), 0, "picture-undecodable",
+              "cannot be decoded (" + check.jpegMessage + "; index line " + std::to_string(line) +
+                  "): the gallery shows nothing for it");
+          break;
+      }
     }
   }
 
@@ -610,7 +778,7 @@ std::size_t JolietLength(std::string_view name) {
   return units;
 }
 
-void CheckOneName(const std::string& shown, std::string_view name, Findings& out) {
+void CheckOneName(const std::string& shown, std::string_view name, FindingSink& out) {
   const std::size_t length = JolietLength(name);
   if (length > kJolietLongMax) {
     Add(out, Severity::kWarning, shown, 0, "name-too-long",
@@ -651,7 +819,7 @@ void CheckOneName(const std::string& shown, std::string_view name, Findings& out
 
 struct NameWalk {
   const CheckOptions& options;
-  Findings& out;
+  FindingSink& out;
   std::set<std::filesystem::path> visited;
   std::size_t seen = 0;
 
@@ -689,22 +857,27 @@ struct NameWalk {
 
 // --- accepted findings -----------------------------------------------------------
 
-void ApplyAcceptFile(const std::string& root, const std::string& given, Findings& findings) {
+// The accept file's text, or why it cannot be read (reported as an error).
+constexpr std::size_t kMaxAcceptFileSize = 16u * 1024 * 1024;
+struct AcceptText {
+  bool present = false;
+  std::string shown;
+  std::string text;
+  host::ReadStatus read;
+};
+AcceptText ReadAcceptFile(const std::string& root, const std::string& given) {
+  AcceptText accept;
   std::string hostPath = given;
-  std::string shown = given;
+  accept.shown = given;
   if (given.empty()) {
     const std::string path = root + std::string(kAcceptFileName);
-    if (!host::FileExists(path)) return;
+    if (!host::FileExists(path)) return accept;
     hostPath = host::MapPath(path);
-    shown = StoredRelative(root, hostPath);
+    accept.shown = StoredRelative(root, hostPath);
   }
-  std::string text;
-  if (!ReadFile(hostPath, text)) {
-    Add(findings, Severity::kError, shown, 0, "accept-unreadable",
-        "the accept file cannot be read");
-    return;
-  }
-  ApplyAccepted(shown, text, findings);
+  accept.present = true;
+  accept.read = ReadFile(hostPath, accept.text, kMaxAcceptFileSize);
+  return accept;
 }
 
 }  // namespace
@@ -718,8 +891,9 @@ std::string DiscRoot(std::string_view folder) {
   return root;
 }
 
-Findings CheckFixedPaths(const std::string& root) {
-  Findings out;
+namespace {
+
+void CheckFixedPathsTo(const std::string& root, FindingSink& out) {
   for (const FixedPath& fixed : FixedPaths()) {
     const std::string path = root + fixed.relative;
     const std::string shown = Shown(fixed.relative);
@@ -744,11 +918,9 @@ Findings CheckFixedPaths(const std::string& root) {
     }
   }
   CheckHomePicture(root, out);
-  return out;
 }
 
-Findings CheckPublications(const std::string& root) {
-  Findings out;
+void CheckPublicationsTo(const std::string& root, FindingSink& out) {
   std::vector<std::string> done;
   for (std::uint8_t author = 0; author <= 1; ++author) {
     for (std::uint8_t type = 0; type <= 3; ++type) {
@@ -773,35 +945,45 @@ Findings CheckPublications(const std::string& root) {
       }
     }
   }
-  return out;
 }
 
-Findings CheckPhotoIndex(const std::string& root, const CheckOptions& options) {
-  Findings out;
+void CheckPhotoIndexTo(const std::string& root, const CheckOptions& options, FindingSink& out) {
   const std::string path = root + kGalleryFolder + kPhotoIndexFileName;
-  if (!host::FileExists(path)) return out;  // reported with the fixed paths
+  if (!host::FileExists(path)) return;  // reported with the fixed paths
   const std::string hostPath = host::MapPath(path);
   const std::string file = StoredRelative(root, hostPath);
-  std::string bytes;
-  if (!ReadFile(hostPath, bytes)) {
-    Add(out, Severity::kError, file, 0, "index-unreadable",
-        "cannot be read: the gallery says \"Error opening file photo gallery index file\"");
-    return out;
-  }
+  const std::string consequence =
+      "the gallery says \"Error opening file photo gallery index file\"";
 
+  // The loader's own verdict first: when it loads the file, its records are
+  // the ones the gallery lists, one a line after the header. When it refuses
+  // the file, the line scan keeps the records of the lines that are sound,
+  // so that they are checked too.
   IndexScan scan;
-  ScanIndexLines(bytes, file, options, scan, out);
-  if (!scan.stopsGallery) {
-    // The loader's own verdict on the same file, should the lines hide something.
-    PhotoIndex loaded;
-    try {
-      LoadPhotoIndexFile(path, loaded);
-    } catch (const PhotoIndexError& e) {
-      Add(out, Severity::kError, file, 0, "index-malformed",
-          std::string("the gallery would not open: the index reader refuses the file (") +
-              e.what() + ")");
-      scan.stopsGallery = true;
+  bool refused = false;
+  std::string refusal;
+  try {
+    if (LoadPhotoIndexFile(path, scan.records) == PhotoIndexLoad::kCannotOpen) {
+      host::RegularFile probe;
+      host::ReadStatus why = probe.Open(hostPath);
+      if (why.ok()) why = {host::ReadStatus::Code::kReadFailed, 0};
+      AddUnreadable(out, file, 0, "index-unreadable", why, "", consequence);
+      return;
     }
+  } catch (const PhotoIndexError& e) {
+    refused = true;
+    refusal = e.what();
+    scan.records.Clear();
+  }
+  const host::ReadStatus read = ScanIndexLines(hostPath, file, options, refused, scan, out);
+  if (!read.ok()) {
+    AddUnreadable(out, file, 0, "index-unreadable", read, "", consequence);
+    return;
+  }
+  if (refused && !scan.stopsGallery) {
+    Add(out, Severity::kError, file, 0, "index-malformed",
+        "the gallery would not open: the index reader refuses the file (" + refusal + ")");
+    scan.stopsGallery = true;
   }
   if (scan.records.Empty() && !scan.stopsGallery)
     Add(out, Severity::kWarning, file, 0, "index-no-records",
@@ -809,19 +991,15 @@ Findings CheckPhotoIndex(const std::string& root, const CheckOptions& options) {
   CheckCategories(scan, file, out);
   CheckDuplicates(scan, file, out);
   CheckPictures(root, scan, file, options, out);
-  return out;
 }
 
-Findings CheckNames(const std::string& root, const CheckOptions& options) {
-  Findings out;
+void CheckNamesTo(const std::string& root, const CheckOptions& options, FindingSink& out) {
   NameWalk walk{options, out, {}, 0};
   walk.Folder(host::MapPath(root.empty() ? std::string(".") : root), "");
   if (options.progress) options.progress("names", walk.seen, walk.seen);
-  return out;
 }
 
-Findings CheckProgram(const std::string& root) {
-  Findings out;
+void CheckProgramTo(const std::string& root, FindingSink& out) {
   bool any = false;
   for (const std::string_view name :
        {std::string_view("TesselCD"), std::string_view("TesselCD.exe")}) {
@@ -840,23 +1018,61 @@ Findings CheckProgram(const std::string& root) {
   if (!any)
     Add(out, Severity::kInfo, "", 0, "program-absent",
         "no program \"TesselCD\" at the root yet (the disc build puts it there)");
-  return out;
 }
 
-Findings CheckDisc(std::string_view folder, const CheckOptions& options) {
+}  // namespace
+
+void CheckDisc(std::string_view folder, const CheckOptions& options, FindingSink& out) {
   const std::string root = DiscRoot(folder);
   if (!host::DirectoryExists(root.empty() ? std::string(".") : root)) {
-    return {{Severity::kError, std::string(folder), 0, "disc-missing",
-             "is not a folder that can be read"}};
+    out.Add({Severity::kError, std::string(folder), 0, "disc-missing",
+             "is not a folder that can be read"});
+    return;
   }
-  Findings all;
-  for (Findings part : {CheckProgram(root), CheckFixedPaths(root), CheckPublications(root),
-                        CheckPhotoIndex(root, options), CheckNames(root, options)}) {
-    all.insert(all.end(), std::make_move_iterator(part.begin()),
-               std::make_move_iterator(part.end()));
-  }
-  ApplyAcceptFile(root, options.acceptFile, all);
-  return all;
+  const AcceptText accept = ReadAcceptFile(root, options.acceptFile);
+  AcceptFilter filter(accept.shown, accept.read.ok() ? accept.text : std::string(), out);
+  FindingSink& sink = accept.present ? static_cast<FindingSink&>(filter) : out;
+  CheckProgramTo(root, sink);
+  CheckFixedPathsTo(root, sink);
+  CheckPublicationsTo(root, sink);
+  CheckPhotoIndexTo(root, options, sink);
+  CheckNamesTo(root, options, sink);
+  if (!accept.present) return;
+  filter.Finish();
+  if (!accept.read.ok())
+    out.Add({Severity::kError, accept.shown, 0,
+             accept.read.code == host::ReadStatus::Code::kNotRegular ? "not-regular-file"
+                                                                     : "accept-unreadable",
+             "the accept file cannot be read (" + accept.read.Describe() + ")"});
+}
+
+namespace {
+template <class Check>
+Findings Collect(const Check& check) {
+  Findings findings;
+  FindingList list(findings);
+  check(list);
+  return findings;
+}
+}  // namespace
+
+Findings CheckFixedPaths(const std::string& root) {
+  return Collect([&](FindingSink& out) { CheckFixedPathsTo(root, out); });
+}
+Findings CheckPublications(const std::string& root) {
+  return Collect([&](FindingSink& out) { CheckPublicationsTo(root, out); });
+}
+Findings CheckPhotoIndex(const std::string& root, const CheckOptions& options) {
+  return Collect([&](FindingSink& out) { CheckPhotoIndexTo(root, options, out); });
+}
+Findings CheckNames(const std::string& root, const CheckOptions& options) {
+  return Collect([&](FindingSink& out) { CheckNamesTo(root, options, out); });
+}
+Findings CheckProgram(const std::string& root) {
+  return Collect([&](FindingSink& out) { CheckProgramTo(root, out); });
+}
+Findings CheckDisc(std::string_view folder, const CheckOptions& options) {
+  return Collect([&](FindingSink& out) { CheckDisc(folder, options, out); });
 }
 
 }  // namespace checker

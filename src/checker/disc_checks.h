@@ -57,5 +57,8 @@ Findings CheckProgram(const std::string& root);
 // All of the above, in that order (program first), with the findings the
 // accept file names marked as accepted, then the accept file's own findings.
 Findings CheckDisc(std::string_view folder, const CheckOptions& options = {});
+// The same, handing each finding to `out` as it is found: what a disc of
+// millions of findings needs.
+void CheckDisc(std::string_view folder, const CheckOptions& options, FindingSink& out);
 
 }  // namespace checker

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "platform/host.h"
 
@@ -106,40 +107,25 @@ int ExitStatus(const Findings& findings) {
   return 0;
 }
 
-std::string FormatText(const Findings& findings) {
-  std::string out;
-  for (const Finding& f : findings) {
-    out += ShownFile(f);
-    if (f.line > 0) out += ":" + std::to_string(f.line);
-    out += ": ";
-    if (f.accepted) out += "accepted (";
-    out += SeverityName(f.severity);
-    out += f.accepted ? "): " : ": ";
-    out += host::ToDisplayUtf8(f.message);
-    out += " [" + f.code + "]\n";
+// --- the report ------------------------------------------------------------------
+
+ReportWriter::ReportWriter(Format format, std::string_view disc, Write write)
+    : format_(format), write_(std::move(write)) {
+  if (format_ == Format::kJson) {
+    std::string head = "{\n  \"disc\": ";
+    AppendJsonString(head, disc);
+    head += ",\n  \"findings\": [";
+    write_(head);
   }
-  const auto counts = Counts(findings);
-  out += std::to_string(counts[2]) + " error(s), " + std::to_string(counts[1]) + " warning(s), " +
-         std::to_string(counts[0]) + " note(s)";
-  if (counts[kAccepted] > 0) out += ", " + std::to_string(counts[kAccepted]) + " accepted";
-  out += "\n";
-  return out;
 }
 
-std::string FormatJson(std::string_view disc, const Findings& findings) {
-  const auto counts = Counts(findings);
-  std::string out = "{\n  \"disc\": ";
-  AppendJsonString(out, disc);
-  out += ",\n  \"status\": " + std::to_string(ExitStatus(findings));
-  out += ",\n  \"errors\": " + std::to_string(counts[2]);
-  out += ",\n  \"warnings\": " + std::to_string(counts[1]);
-  out += ",\n  \"info\": " + std::to_string(counts[0]);
-  out += ",\n  \"accepted\": " + std::to_string(counts[kAccepted]);
-  out += ",\n  \"findings\": [";
-  bool first = true;
-  for (const Finding& f : findings) {
-    out += first ? "\n    {" : ",\n    {";
-    first = false;
+void ReportWriter::Add(Finding f) {
+  ++counts_[f.accepted ? kAccepted : static_cast<std::size_t>(f.severity)];
+  std::string& out = line_;
+  out.clear();
+  if (format_ == Format::kJson) {
+    out += first_ ? "\n    {" : ",\n    {";
+    first_ = false;
     out += "\"severity\": ";
     AppendJsonString(out, SeverityName(f.severity));
     out += ", \"file\": ";
@@ -151,40 +137,148 @@ std::string FormatJson(std::string_view disc, const Findings& findings) {
     AppendJsonString(out, f.message);
     if (f.accepted) out += ", \"accepted\": true";
     out += "}";
+    write_(out);
+    return;
   }
-  out += first ? "]\n}\n" : "\n  ]\n}\n";
-  return out;
+  if (f.code != runCode_) {
+    EndRun();
+    runCode_ = f.code;
+  }
+  std::size_t& shown = shownByCode_[f.code];
+  if (shown >= kTextRepeatLimit) {
+    ++runHidden_;
+    return;
+  }
+  ++shown;
+  out += ShownFile(f);
+  if (f.line > 0) out += ":" + std::to_string(f.line);
+  out += ": ";
+  if (f.accepted) out += "accepted (";
+  out += SeverityName(f.severity);
+  out += f.accepted ? "): " : ": ";
+  out += host::ToDisplayUtf8(f.message);
+  out += " [" + f.code + "]\n";
+  write_(out);
 }
 
-void ApplyAccepted(std::string_view acceptFile, std::string_view text, Findings& findings) {
+void ReportWriter::EndRun() {
+  if (runHidden_ > 0)
+    write_("and " + std::to_string(runHidden_) + " more like this [" + runCode_ + "]\n");
+  runHidden_ = 0;
+}
+
+int ReportWriter::ExitStatus() const {
+  if (counts_[static_cast<std::size_t>(Severity::kError)] > 0) return 2;
+  if (counts_[static_cast<std::size_t>(Severity::kWarning)] > 0) return 1;
+  return 0;
+}
+
+void ReportWriter::Finish() {
+  const auto& counts = counts_;
+  if (format_ == Format::kJson) {
+    std::string out = first_ ? "]" : "\n  ]";
+    out += ",\n  \"status\": " + std::to_string(ExitStatus());
+    out += ",\n  \"errors\": " + std::to_string(counts[2]);
+    out += ",\n  \"warnings\": " + std::to_string(counts[1]);
+    out += ",\n  \"info\": " + std::to_string(counts[0]);
+    out += ",\n  \"accepted\": " + std::to_string(counts[kAccepted]);
+    out += "\n}\n";
+    write_(out);
+    return;
+  }
+  EndRun();
+  std::string out = std::to_string(counts[2]) + " error(s), " + std::to_string(counts[1]) +
+                    " warning(s), " + std::to_string(counts[0]) + " note(s)";
+  if (counts[kAccepted] > 0) out += ", " + std::to_string(counts[kAccepted]) + " accepted";
+  out += "\n";
+  write_(out);
+}
+
+namespace {
+std::string Format(ReportWriter::Format format, std::string_view disc, const Findings& findings) {
+  std::string out;
+  ReportWriter writer(format, disc, [&](std::string_view text) { out += text; });
+  for (const Finding& f : findings) writer.Add(f);
+  writer.Finish();
+  return out;
+}
+}  // namespace
+
+std::string FormatText(const Findings& findings) {
+  return Format(ReportWriter::Format::kText, "", findings);
+}
+
+std::string FormatJson(std::string_view disc, const Findings& findings) {
+  return Format(ReportWriter::Format::kJson, disc, findings);
+}
+
+// --- accepted findings ------------------------------------------------------------
+
+struct AcceptFilter::Line {
+  std::size_t number = 0;
+  std::string text;  // as written, comment and outer blanks removed
+  AcceptLine accept;
+  bool matched = false;
+};
+
+AcceptFilter::AcceptFilter(std::string_view acceptFile, std::string_view text, FindingSink& next)
+    : acceptFile_(acceptFile), next_(next) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // as Notepad saves it
-  Findings own;
   for (std::size_t number = 1; !text.empty(); ++number) {
     const std::size_t end = std::min(text.find('\n'), text.size());
     std::string_view line = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
     line = Trim(line.substr(0, line.find('#')));
     if (line.empty()) continue;
-    AcceptLine accept;
-    const std::string problem = ParseAcceptLine(line, accept);
+    Line parsed;
+    parsed.number = number;
+    parsed.text = std::string(line);
+    const std::string problem = ParseAcceptLine(line, parsed.accept);
     if (!problem.empty()) {
-      own.push_back({Severity::kError, std::string(acceptFile), number, "accept-malformed",
-                     "malformed line: " + problem});
+      own_.push_back({Severity::kError, acceptFile_, number, "accept-malformed",
+                      "malformed line: " + problem});
       continue;
     }
-    bool found = false;
-    for (Finding& f : findings) {
-      if (f.code != accept.code || (accept.line != 0 && f.line != accept.line) ||
-          ShownFile(f) != accept.file)
-        continue;
-      f.accepted = true;
-      found = true;
-    }
-    if (!found)
-      own.push_back({Severity::kWarning, std::string(acceptFile), number, "accept-stale",
-                     "accepted finding not found: " + std::string(line)});
+    lines_.push_back(std::move(parsed));
   }
-  findings.insert(findings.end(), own.begin(), own.end());
+}
+
+AcceptFilter::~AcceptFilter() = default;
+
+void AcceptFilter::Add(Finding f) {
+  std::string shown;
+  for (Line& line : lines_) {
+    const AcceptLine& accept = line.accept;
+    if (f.code != accept.code || (accept.line != 0 && f.line != accept.line)) continue;
+    if (shown.empty()) shown = ShownFile(f);
+    if (shown != accept.file) continue;
+    f.accepted = true;
+    line.matched = true;
+  }
+  next_.Add(std::move(f));
+}
+
+void AcceptFilter::Finish() {
+  // In the order of the file's lines.
+  Findings own = std::move(own_);
+  own_.clear();
+  for (const Line& line : lines_) {
+    if (!line.matched)
+      own.push_back({Severity::kWarning, acceptFile_, line.number, "accept-stale",
+                     "accepted finding not found: " + line.text});
+  }
+  std::stable_sort(own.begin(), own.end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  for (Finding& f : own) next_.Add(std::move(f));
+}
+
+void ApplyAccepted(std::string_view acceptFile, std::string_view text, Findings& findings) {
+  Findings out;
+  FindingList list(out);
+  AcceptFilter filter(acceptFile, text, list);
+  for (Finding& f : findings) filter.Add(std::move(f));
+  filter.Finish();
+  findings = std::move(out);
 }
 
 }  // namespace checker

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -82,7 +83,7 @@ class ProgressLine {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   bool json = false;
   bool deep = false;
   bool progress = TESSEL_ISATTY(TESSEL_FILENO(stderr)) != 0;
@@ -134,12 +135,29 @@ int main(int argc, char** argv) {
       line(phase, done, total);
     };
   }
-  const checker::Findings findings = checker::CheckDisc(folder, options);
+  // Findings go out as they are found: a disc can hold millions of them.
+  checker::ReportWriter report(
+      json ? checker::ReportWriter::Format::kJson : checker::ReportWriter::Format::kText, folder,
+      [&line](std::string_view text) {
+        line.Finish();
+        std::fwrite(text.data(), 1, text.size(), stdout);
+      });
+  checker::CheckDisc(folder, options, report);
   line.Finish();
-
-  const std::string report =
-      json ? checker::FormatJson(folder, findings) : checker::FormatText(findings);
-  std::fwrite(report.data(), 1, report.size(), stdout);
+  report.Finish();
   std::fflush(stdout);
-  return checker::ExitStatus(findings);
+  return report.ExitStatus();
+}
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "\ntesselcd-check: stopped by an error: %s\n", e.what());
+  } catch (...) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "\ntesselcd-check: stopped by an unknown error\n");
+  }
+  return 2;
 }

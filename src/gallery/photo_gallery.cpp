@@ -1,5 +1,6 @@
 #include "gallery/photo_gallery.h"
 
+#include <QGuiApplication>
 #include <QPalette>
 #include <algorithm>
 
@@ -46,9 +47,25 @@ TPhotoForm::TPhotoForm(QWidget* owner) : TForm(owner), ui(std::make_unique<Ui::P
 
 TPhotoForm::~TPhotoForm() = default;
 
+namespace {
+// The busy cursor while a large index loads (the window is not up yet, so
+// nothing else tells the user that the program is working).
+class BusyCursor {
+ public:
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+}  // namespace
+
 void TPhotoForm::LoadPhotoIndex() {
-  if (LoadPhotoIndexFile(GalleryFolder() + kPhotoIndexFileName, PhotoIndex) ==
-      PhotoIndexLoad::kCannotOpen)
+  PhotoIndexLoad loaded;
+  {
+    const BusyCursor busy;
+    loaded = LoadPhotoIndexFile(GalleryFolder() + kPhotoIndexFileName, PhotoIndex);
+  }
+  if (loaded == PhotoIndexLoad::kCannotOpen)
     ShowMessage("Error opening file photo gallery index file");
 }
 

@@ -47,6 +47,48 @@ std::array<std::string_view, 7> SplitRecordLine(std::string_view line) {
   return fields;
 }
 
+// The number of line feeds in [p, end), eight bytes at a time: a byte is a
+// line feed exactly when its XOR with 0x0A is zero.
+std::size_t CountLineFeeds(const char* p, const char* end) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0Aull;
+  std::size_t count = 0;
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t x = word ^ kLineFeeds;
+    const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    // One bit (0x80) per line feed; the multiplication adds the bytes up.
+    count += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ull) >> 56);
+  }
+  for (; p < end; ++p) count += *p == '\n' ? 1 : 0;
+  return count;
+}
+
+// Where the six separators of one record line stand (each token is the text
+// between two of them, trimmed). Raises PhotoIndexError like the split.
+std::array<std::size_t, 6> SeparatorsOf(std::string_view line) {
+  std::array<std::size_t, 6> at;
+  // A line with six ";" splits at them: each call finds the next ";" (front
+  // trimming removes no ";"). Only lines with fewer go the long way, where a
+  // blank can stand in.
+  {
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] != ';') continue;
+      at[found] = i;
+      if (++found == 6) return at;
+    }
+  }
+  std::string_view rest = line;
+  std::string_view token;
+  for (std::size_t i = 0; i < 6; ++i) {
+    NextToken(rest, token, ";");
+    at[i] = static_cast<std::size_t>(rest.data() - line.data()) - 1;
+  }
+  return at;
+}
+
 }  // namespace
 
 // Reads an index file into a PhotoIndex's block the way a text-mode stream's
@@ -61,10 +103,27 @@ struct PhotoIndexReader {
 
   PhotoIndexReader(PhotoIndex& into, Source from, std::size_t sizeHint)
       : index(into), text(into.bytes_), source(std::move(from)) {
-    if (sizeHint > 0) {
-      text.Room(sizeHint + 4096);
-      index.records_.reserve(sizeHint / 64);
-    }
+    if (sizeHint > 0) text.Room(sizeHint + 4096);
+  }
+
+  // Reads all of the data, then makes room for one record a line feed, so
+  // that the records are allocated once at their final size.
+  void ReadAllAndReserve() {
+    while (!ended) Fill();
+    const char* p = text.data.get();
+    const char* const end = p + text.size;
+    const std::size_t lines = CountLineFeeds(p, end);
+    index.records_.reserve(lines);
+    index.bases_.reserve((lines >> PhotoIndex::kBaseShift) + 1);
+  }
+
+  // For visiting only: the lines before `begin` are no longer needed, so the
+  // block keeps only what is not read yet, and stays small.
+  void DropConsumed() {
+    if (begin == 0) return;
+    std::memmove(text.data.get(), text.data.get() + begin, text.size - begin);
+    text.size -= begin;
+    begin = 0;
   }
 
   struct Line {
@@ -101,6 +160,7 @@ struct PhotoIndexReader {
         eof = true;
         return line;
       }
+      if (dropConsumed) DropConsumed();
       Fill();
     }
   }
@@ -119,20 +179,18 @@ struct PhotoIndexReader {
 
   void AddRecord(const Line& line) {
     char* lineStart = text.data.get() + line.at;
-    const std::array<std::string_view, 7> fields =
-        SplitRecordLine(std::string_view(lineStart, line.length));
-    PhotoIndex::Entry e{line.at, {}, {}};
+    const std::string_view view(lineStart, line.length);
+    const std::array<std::size_t, 6> separators = SeparatorsOf(view);
     const unsigned char* upper = Upper();
-    for (std::size_t k = 0; k < 7; ++k) {
-      const std::size_t from = static_cast<std::size_t>(fields[k].data() - lineStart);
-      e.begin[k] = static_cast<std::uint16_t>(from);
-      e.end[k] = static_cast<std::uint16_t>(from + fields[k].size());
-      if (k < 6) {
-        for (std::size_t j = from; j < from + fields[k].size(); ++j)
-          lineStart[j] = static_cast<char>(upper[static_cast<unsigned char>(lineStart[j])]);
-      }
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < 6; ++k) {
+      const std::string_view token = TrimView(view.substr(from, separators[k] - from));
+      const std::size_t at = static_cast<std::size_t>(token.data() - lineStart);
+      for (std::size_t j = at; j < at + token.size(); ++j)
+        lineStart[j] = static_cast<char>(upper[static_cast<unsigned char>(lineStart[j])]);
+      from = separators[k] + 1;
     }
-    index.records_.push_back(e);
+    index.AddEntry(line.at, line.at + line.length, separators);
   }
 
   void Fill() {
@@ -179,6 +237,7 @@ struct PhotoIndexReader {
   bool readError = false;
   bool eof = false;
   bool fail = false;
+  bool dropConsumed = false;
 };
 
 namespace {
@@ -213,10 +272,41 @@ char* PhotoIndex::Block::Room(std::size_t more) {
   return data.get() + size;
 }
 
-std::string_view PhotoIndex::Field(std::size_t i, int n) const {
+std::size_t PhotoIndex::LineStart(std::size_t i) const {
+  return bases_[i >> kBaseShift] + records_[i].offset;
+}
+
+std::size_t PhotoIndex::LineEnd(std::size_t i) const {
+  return i + 1 < records_.size() ? LineStart(i + 1) - 1 : lastEnd_;
+}
+
+std::size_t PhotoIndex::Separator(std::size_t i, int k) const {
   const Entry& e = records_[i];
-  const std::size_t k = static_cast<std::size_t>(n - 1);
-  return std::string_view(bytes_.data.get() + e.start + e.begin[k], e.end[k] - e.begin[k]);
+  const std::uint64_t packed = (static_cast<std::uint64_t>(e.sep[1]) << 32) | e.sep[0];
+  return static_cast<std::size_t>((packed >> (10 * (k - 1))) & 1023u);
+}
+
+void PhotoIndex::AddEntry(std::size_t lineStart, std::size_t lineEnd,
+                          const std::array<std::size_t, 6>& separators) {
+  const std::size_t i = records_.size();
+  if ((i >> kBaseShift) == bases_.size()) bases_.push_back(lineStart);
+  std::uint64_t packed = 0;
+  for (std::size_t k = 0; k < 6; ++k)
+    packed |= static_cast<std::uint64_t>(separators[k]) << (10 * k);
+  records_.push_back(
+      Entry{static_cast<std::uint32_t>(lineStart - bases_[i >> kBaseShift]),
+            {static_cast<std::uint32_t>(packed), static_cast<std::uint32_t>(packed >> 32)}});
+  lastEnd_ = lineEnd;
+}
+
+std::string_view PhotoIndex::Field(std::size_t i, int n) const {
+  const char* line = bytes_.data.get() + LineStart(i);
+  if (n == kCaptionField) {
+    const std::size_t from = Separator(i, 6) + 1;
+    return std::string_view(line + from, LineEnd(i) - LineStart(i) - from);
+  }
+  const std::size_t from = n == 1 ? 0 : Separator(i, n - 1) + 1;
+  return TrimView(std::string_view(line + from, Separator(i, n) - from));
 }
 
 tagGEOSTRING PhotoIndex::Record(std::size_t i) const {
@@ -232,29 +322,39 @@ void PhotoIndex::Append(const tagGEOSTRING& record) {
 }
 
 void PhotoIndex::Append(const std::array<std::string_view, 7>& fields, bool upperCaseTokens) {
-  std::size_t total = 0;
-  for (const auto& f : fields) total += f.size();
-  if (total > std::numeric_limits<std::uint16_t>::max())
-    throw std::length_error("photo index record too long");
+  std::array<std::string_view, 6> tokens;
+  std::size_t tokenBytes = 0;
+  for (std::size_t k = 0; k < 6; ++k) {
+    tokens[k] = TrimView(fields[k]);
+    tokenBytes += tokens[k].size();
+  }
+  if (tokenBytes + 6 > kLineMax) throw std::length_error("photo index record too long");
+  // Laid out as a line of the file: the tokens, ";" after each, the caption,
+  // a line feed.
+  const std::size_t total = tokenBytes + 6 + fields[6].size() + 1;
   char* out = bytes_.Room(total);
-  Entry e{bytes_.size, {}, {}};
+  const std::size_t start = bytes_.size;
+  std::array<std::size_t, 6> separators;
   std::size_t at = 0;
   const unsigned char* upper = Upper();
-  for (std::size_t k = 0; k < 7; ++k) {
-    e.begin[k] = static_cast<std::uint16_t>(at);
-    for (char c : fields[k]) {
-      out[at++] =
-          upperCaseTokens && k < 6 ? static_cast<char>(upper[static_cast<unsigned char>(c)]) : c;
-    }
-    e.end[k] = static_cast<std::uint16_t>(at);
+  for (std::size_t k = 0; k < 6; ++k) {
+    for (char c : tokens[k])
+      out[at++] = upperCaseTokens ? static_cast<char>(upper[static_cast<unsigned char>(c)]) : c;
+    separators[k] = at;
+    out[at++] = ';';
   }
-  records_.push_back(e);
+  if (!fields[6].empty()) std::memcpy(out + at, fields[6].data(), fields[6].size());
+  at += fields[6].size();
+  out[at++] = '\n';
+  AddEntry(start, start + at - 1, separators);
   bytes_.size += total;
 }
 
 void PhotoIndex::Clear() {
   bytes_.size = 0;
   records_.clear();
+  bases_.clear();
+  lastEnd_ = 0;
 }
 
 void PhotoIndex::Swap(PhotoIndex& other) noexcept {
@@ -262,6 +362,13 @@ void PhotoIndex::Swap(PhotoIndex& other) noexcept {
   std::swap(bytes_.size, other.bytes_.size);
   std::swap(bytes_.capacity, other.bytes_.capacity);
   records_.swap(other.records_);
+  bases_.swap(other.bases_);
+  std::swap(lastEnd_, other.lastEnd_);
+}
+
+std::size_t PhotoIndex::MemoryUsed() const {
+  return bytes_.capacity + records_.capacity() * sizeof(Entry) +
+         bases_.capacity() * sizeof(std::size_t);
 }
 
 bool PhotoIndex::FieldEqualsUpper(std::size_t i, int n, std::string_view upperText) const {
@@ -323,48 +430,20 @@ tagGEOSTRING ParsePhotoIndexLine(std::string_view line) {
 
 // --- loading ------------------------------------------------------------------
 
-PhotoIndexLoad LoadPhotoIndexFile(const std::string& path, PhotoIndex& index) {
-  // A folder opens on some systems but is no index.
-  if (!host::FileExists(path)) return PhotoIndexLoad::kCannotOpen;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-      std::fopen(host::MapPath(path).c_str(), "rb"), &std::fclose);
-  if (!file) return PhotoIndexLoad::kCannotOpen;
-  std::FILE* f = file.get();
-  // The size is only a hint for the first allocation; the data may be less
-  // (Ctrl-Z) or, for a file that grows, more.
-  constexpr long kLargestHint = 256L * 1024 * 1024;
-  long size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  if (std::fseek(f, 0, SEEK_SET) != 0 || size > kLargestHint) size = -1;
-  PhotoIndex loaded;
-  PhotoIndexReader reader(
-      loaded,
-      [f](char* dst, std::size_t n, bool* error) {
-        const std::size_t got = std::fread(dst, 1, n, f);
-        if (got == 0 && std::ferror(f)) *error = true;
-        return got;
-      },
-      size > 0 ? static_cast<std::size_t>(size) : 0);
-  reader.ReadLine();  // the header
-  // Nothing could be read at all: as good as missing.
-  if (reader.FailedAtStart()) return PhotoIndexLoad::kCannotOpen;
-  reader.ReadRecords();
-  AppendAll(loaded, index);
-  return PhotoIndexLoad::kLoaded;
+namespace {
+PhotoIndexReader::Source FileSource(host::RegularFile& file, host::ReadStatus* failure) {
+  return [&file, failure](char* dst, std::size_t n, bool* error) {
+    std::size_t got = 0;
+    const host::ReadStatus status = file.Read(dst, n, got);
+    if (!status.ok()) {
+      *error = true;
+      if (failure) *failure = status;
+    }
+    return got;
+  };
 }
 
-void ReadPhotoIndex(std::string_view fileBytes, PhotoIndex& index) {
-  PhotoIndex loaded;
-  PhotoIndexReader reader(loaded, MemorySource(fileBytes), fileBytes.size());
-  reader.ReadLine();
-  reader.ReadRecords();
-  AppendAll(loaded, index);
-}
-
-void VisitPhotoIndexLines(std::string_view fileBytes,
-                          const std::function<bool(const PhotoIndexLine&)>& visit) {
-  PhotoIndex scratch;
-  PhotoIndexReader reader(scratch, MemorySource(fileBytes), fileBytes.size());
+void VisitLines(PhotoIndexReader& reader, const std::function<bool(const PhotoIndexLine&)>& visit) {
   PhotoIndexLine line;
   line.kind = PhotoIndexLine::Kind::kHeader;
   // The same steps as the load: the header, then lines until the end of the data.
@@ -377,4 +456,54 @@ void VisitPhotoIndexLines(std::string_view fileBytes,
     line.overlong = reader.fail;
     if (!visit(line) || reader.fail || reader.eof) return;
   }
+}
+}  // namespace
+
+PhotoIndexLoad LoadPhotoIndexFile(const std::string& path, PhotoIndex& index) {
+  // Only a regular file is read: a named pipe or a device is as good as
+  // missing (opening is not left waiting on a pipe), and so is a folder.
+  host::RegularFile file;
+  if (!file.Open(host::MapPath(path)).ok()) return PhotoIndexLoad::kCannotOpen;
+  // The size is only a hint for the first allocation; the data may be less
+  // (Ctrl-Z) or, for a file that grows, more.
+  PhotoIndex loaded;
+  PhotoIndexReader reader(loaded, FileSource(file, nullptr),
+                          static_cast<std::size_t>(std::min<std::uint64_t>(
+                              file.Size(), std::numeric_limits<std::size_t>::max() / 2)));
+  reader.ReadAllAndReserve();
+  file.Close();
+  reader.ReadLine();  // the header
+  // Nothing could be read at all: as good as missing.
+  if (reader.FailedAtStart()) return PhotoIndexLoad::kCannotOpen;
+  reader.ReadRecords();
+  AppendAll(loaded, index);
+  return PhotoIndexLoad::kLoaded;
+}
+
+void ReadPhotoIndex(std::string_view fileBytes, PhotoIndex& index) {
+  PhotoIndex loaded;
+  PhotoIndexReader reader(loaded, MemorySource(fileBytes), fileBytes.size());
+  reader.ReadAllAndReserve();
+  reader.ReadLine();
+  reader.ReadRecords();
+  AppendAll(loaded, index);
+}
+
+void VisitPhotoIndexLines(std::string_view fileBytes,
+                          const std::function<bool(const PhotoIndexLine&)>& visit) {
+  PhotoIndex scratch;
+  PhotoIndexReader reader(scratch, MemorySource(fileBytes), fileBytes.size());
+  VisitLines(reader, visit);
+}
+
+host::ReadStatus VisitPhotoIndexFile(const std::string& hostPath,
+                                     const std::function<bool(const PhotoIndexLine&)>& visit) {
+  host::RegularFile file;
+  host::ReadStatus status = file.Open(hostPath);
+  if (!status.ok()) return status;
+  PhotoIndex scratch;
+  PhotoIndexReader reader(scratch, FileSource(file, &status), 0);
+  reader.dropConsumed = true;
+  VisitLines(reader, visit);
+  return status;
 }

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host.h"
+
 // One line of the index: seven text fields addressed by position.
 //   1      picture file name, relative to the gallery folder (upper-cased)
 //   2 .. 6 flag of category 0 .. 4: the record belongs to it when the flag,
@@ -43,9 +45,11 @@ class PhotoIndexError : public std::runtime_error {
 };
 
 // The records of the index in file order. A loaded index keeps the file's
-// text as one block and its fields as places in it (the first six
-// upper-cased in place), so loading copies nothing. Views returned by
-// Field() stay valid until the next Append or Clear.
+// text as one block (carriage returns dropped, the first six fields
+// upper-cased in place) and, per record, where its line starts and where its
+// six separators stand: 12 bytes a record and no allocation of its own, so
+// an index takes little more memory than its file. Views returned by Field()
+// stay valid until the next Append or Clear.
 class PhotoIndex {
  public:
   std::size_t Count() const { return records_.size(); }
@@ -54,9 +58,11 @@ class PhotoIndex {
   std::string_view Field(std::size_t i, int n) const;
   tagGEOSTRING Record(std::size_t i) const;
 
-  // Appends a record. With upperCaseTokens the first six fields are
-  // upper-cased by Windows-1252's rules on the way in. A record longer than
-  // 65535 bytes in all (no line of an index can be) raises std::length_error.
+  // Appends a record. The first six fields are tokens: characters of code 32
+  // or less at either end are not kept, and with upperCaseTokens they are
+  // upper-cased by Windows-1252's rules on the way in. Tokens longer than
+  // 1017 bytes in all (no line of an index holds them) raise
+  // std::length_error.
   void Append(const tagGEOSTRING& record);
   void Append(const std::array<std::string_view, 7>& fields, bool upperCaseTokens = false);
   void Clear();
@@ -65,6 +71,9 @@ class PhotoIndex {
   // True when field n of record i, upper-cased, equals `upper` (which must
   // be upper case already).
   bool FieldEqualsUpper(std::size_t i, int n, std::string_view upper) const;
+
+  // Bytes held (text block and records), for measuring.
+  std::size_t MemoryUsed() const;
 
  private:
   friend struct PhotoIndexReader;
@@ -75,13 +84,25 @@ class PhotoIndex {
     // Room for `more` bytes after size; keeps the contents, never clears.
     char* Room(std::size_t more);
   };
+  // A record's line starts at bases_[i >> kBaseShift] + offset and ends one
+  // byte before the next record's line (the last one at lastEnd_). Its six
+  // separators stand at 10-bit places from the line's start (lines hold at
+  // most 1023 characters), packed into sep.
+  static constexpr unsigned kBaseShift = 16;
   struct Entry {
-    std::size_t start;                   // in bytes_
-    std::array<std::uint16_t, 7> begin;  // relative to start
-    std::array<std::uint16_t, 7> end;
+    std::uint32_t offset;
+    std::uint32_t sep[2];
   };
+  void AddEntry(std::size_t lineStart, std::size_t lineEnd,
+                const std::array<std::size_t, 6>& separators);
+  std::size_t LineStart(std::size_t i) const;
+  std::size_t LineEnd(std::size_t i) const;
+  std::size_t Separator(std::size_t i, int k) const;  // k = 1 .. 6
+
   Block bytes_;
   std::vector<Entry> records_;
+  std::vector<std::size_t> bases_;
+  std::size_t lastEnd_ = 0;
 };
 
 // Splits one token off the front of `rest`:
@@ -112,9 +133,9 @@ enum class PhotoIndexLoad { kLoaded, kCannotOpen };
 // latest.
 //
 // kCannotOpen (and `index` unchanged) when the file cannot be opened or read
-// at all; the caller reports it. A malformed line raises PhotoIndexError
-// with `index` unchanged. Otherwise the records are appended to `index`.
-// The file is closed on every way out.
+// at all, or is not a regular file (a named pipe or a device); the caller reports it. A malformed
+// line raises PhotoIndexError with `index` unchanged. Otherwise the records are appended to
+// `index`. The file is closed on every way out.
 PhotoIndexLoad LoadPhotoIndexFile(const std::string& path, PhotoIndex& index);
 
 // The same over the bytes of a whole file already in memory (for tests,
@@ -146,3 +167,8 @@ struct PhotoIndexLine {
 // valid only during the call.
 void VisitPhotoIndexLines(std::string_view fileBytes,
                           const std::function<bool(const PhotoIndexLine&)>& visit);
+// The same, reading the file at `hostPath` a piece at a time, so that only
+// the line in hand is held, whatever the file's size. Only a regular file is
+// read; the status tells why a file could not be opened or read.
+host::ReadStatus VisitPhotoIndexFile(const std::string& hostPath,
+                                     const std::function<bool(const PhotoIndexLine&)>& visit);

@@ -1,32 +1,20 @@
 #include "platform/graphics.h"
 
 #include <cctype>
-#include <cstdio>
-#include <fstream>
 
 #include "platform/application.h"
 #include "platform/host.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/sysutils.h"
 
-namespace {
-// Larger than any picture the decoder accepts would plausibly be.
-constexpr std::uintmax_t kMaxFileSize = 512u * 1024 * 1024;
-
-[[noreturn]] void CannotOpen(const std::string& fileName) {
-  throw EFOpenError("Cannot open file " + fileName);
-}
-}  // namespace
-
 void ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) {
-  if (!host::FileExists(fileName)) CannotOpen(fileName);
-  std::ifstream in(host::MapPath(fileName), std::ios::binary | std::ios::ate);
-  if (!in) CannotOpen(fileName);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxFileSize) CannotOpen(fileName);
-  out.resize(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) CannotOpen(fileName);
+  const host::ReadStatus status =
+      host::ReadWholeFile(host::MapPath(fileName), host::kMaxWholeFileSize, [&](std::size_t size) {
+        out.resize(size);
+        return out.data();
+      });
+  if (status.code == host::ReadStatus::Code::kOutOfMemory) throw EOutOfMemory("Out of memory");
+  if (!status.ok()) throw EFOpenError("Cannot open file " + fileName);
 }
 
 void TJPEGImage::LoadFromFile(const std::string& fileName) {

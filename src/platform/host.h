@@ -4,6 +4,8 @@
 // Windows-1252) and the names the host file system stores. No Qt in here.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +53,63 @@ struct DirEntry {
   bool isHidden = false;  // name starts with "." here; attribute on Windows
 };
 bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out);
+
+// --- reading files ------------------------------------------------------------
+// The program reads only regular files. A named pipe, a device or a socket
+// (a disc image can carry them) is opened without blocking, seen for what it
+// is and refused, the same way as a file that is missing.
+
+// The largest file the program reads whole (pictures, home.jpg).
+constexpr std::size_t kMaxWholeFileSize = 512u * 1024 * 1024;
+
+struct ReadStatus {
+  enum class Code {
+    kOk,
+    kCannotOpen,   // missing, no access, a folder; systemError says why
+    kNotRegular,   // a named pipe, device or socket
+    kTooLarge,     // over the size limit
+    kReadFailed,   // the read itself failed or the file shrank
+    kOutOfMemory,  // no room for its bytes
+  };
+  Code code = Code::kOk;
+  int systemError = 0;  // errno, or GetLastError() on Windows; 0 when none
+  bool ok() const { return code == Code::kOk; }
+  // Why, in a few words ("not a regular file", "No such file or directory").
+  std::string Describe() const;
+};
+
+// A regular file open for reading; closed when the object goes.
+class RegularFile {
+ public:
+  RegularFile() = default;
+  ~RegularFile();
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+
+  // Opens a host path (symbolic links followed) without blocking, then makes
+  // sure it is a regular file; kCannotOpen or kNotRegular otherwise.
+  ReadStatus Open(const std::string& hostPath);
+  // The size when it was opened.
+  std::uint64_t Size() const { return size_; }
+  // Up to n bytes from the current place; got is 0 at the end of the file.
+  ReadStatus Read(void* dst, std::size_t n, std::size_t& got);
+  void Close();
+
+ private:
+#if defined(_WIN32)
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+  std::uint64_t size_ = 0;
+};
+
+// Reads a whole regular file (a host path) of at most `limit` bytes. The
+// bytes go where `storage(size)` says; it may throw std::bad_alloc, which
+// becomes kOutOfMemory. A file that changes size while it is read is
+// kReadFailed.
+ReadStatus ReadWholeFile(const std::string& hostPath, std::size_t limit,
+                         const std::function<std::uint8_t*(std::size_t size)>& storage);
 
 // --- single-byte text -------------------------------------------------------
 bool IsValidUtf8(std::string_view bytes);

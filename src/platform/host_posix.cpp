@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -181,6 +182,63 @@ bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out) {
   std::sort(out.begin(), out.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return true;
+}
+
+// --- reading files ------------------------------------------------------------
+
+std::string ReadStatus::Describe() const {
+  switch (code) {
+    case Code::kOk: return "read";
+    case Code::kNotRegular: return "not a regular file";
+    case Code::kTooLarge: return "too large";
+    case Code::kOutOfMemory: return "out of memory";
+    case Code::kCannotOpen:
+    case Code::kReadFailed: break;
+  }
+  if (systemError != 0) return std::strerror(systemError);
+  return code == Code::kCannotOpen ? "cannot be opened" : "the read failed";
+}
+
+RegularFile::~RegularFile() { Close(); }
+
+void RegularFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+}
+
+ReadStatus RegularFile::Open(const std::string& hostPath) {
+  Close();
+  // Without O_NONBLOCK, opening a named pipe waits for a writer forever.
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {ReadStatus::Code::kCannotOpen, errno};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return {ReadStatus::Code::kCannotOpen, error};
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(st.st_mode)) return {ReadStatus::Code::kCannotOpen, EISDIR};
+    return {ReadStatus::Code::kNotRegular, 0};
+  }
+  fd_ = fd;
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  return {};
+}
+
+ReadStatus RegularFile::Read(void* dst, std::size_t n, std::size_t& got) {
+  got = 0;
+  if (fd_ < 0) return {ReadStatus::Code::kReadFailed, EBADF};
+  for (;;) {
+    const ssize_t r = ::read(fd_, dst, n);
+    if (r >= 0) {
+      got = static_cast<std::size_t>(r);
+      return {};
+    }
+    if (errno != EINTR) return {ReadStatus::Code::kReadFailed, errno};
+  }
 }
 
 }  // namespace host

@@ -98,4 +98,71 @@ bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out) {
   return true;
 }
 
+// --- reading files ------------------------------------------------------------
+
+std::string ReadStatus::Describe() const {
+  switch (code) {
+    case Code::kOk: return "read";
+    case Code::kNotRegular: return "not a regular file";
+    case Code::kTooLarge: return "too large";
+    case Code::kOutOfMemory: return "out of memory";
+    case Code::kCannotOpen:
+    case Code::kReadFailed: break;
+  }
+  if (systemError != 0) {
+    char text[512] = {};
+    const DWORD n =
+        ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                         static_cast<DWORD>(systemError), 0, text, sizeof text, nullptr);
+    std::string message(text, n);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == '.' || message.back() == ' '))
+      message.pop_back();
+    if (!message.empty()) return message;
+  }
+  return code == Code::kCannotOpen ? "cannot be opened" : "the read failed";
+}
+
+RegularFile::~RegularFile() { Close(); }
+
+void RegularFile::Close() {
+  if (handle_ != nullptr) ::CloseHandle(static_cast<HANDLE>(handle_));
+  handle_ = nullptr;
+  size_ = 0;
+}
+
+ReadStatus RegularFile::Open(const std::string& hostPath) {
+  Close();
+  // FILE_FLAG_OVERLAPPED is not asked for; opening a pipe does not wait for
+  // its other end, and the type check below refuses it before any read.
+  const HANDLE h = ::CreateFileA(hostPath.c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return {ReadStatus::Code::kCannotOpen, static_cast<int>(::GetLastError())};
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info)) {
+    ::CloseHandle(h);
+    return {ReadStatus::Code::kNotRegular, 0};
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ::CloseHandle(h);
+    return {ReadStatus::Code::kCannotOpen, ERROR_ACCESS_DENIED};
+  }
+  handle_ = h;
+  size_ = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return {};
+}
+
+ReadStatus RegularFile::Read(void* dst, std::size_t n, std::size_t& got) {
+  got = 0;
+  if (handle_ == nullptr) return {ReadStatus::Code::kReadFailed, ERROR_INVALID_HANDLE};
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
+  DWORD read = 0;
+  if (!::ReadFile(static_cast<HANDLE>(handle_), dst, want, &read, nullptr))
+    return {ReadStatus::Code::kReadFailed, static_cast<int>(::GetLastError())};
+  got = read;
+  return {};
+}
+
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <new>
 
 #include "platform/application.h"
 #include "platform/host.h"
@@ -13,17 +14,30 @@
 
 namespace {
 
-// Larger than any picture the decoder accepts would plausibly be.
-constexpr long kMaxFileSize = 512L * 1024 * 1024;
+ScaledPicture::Allocator& CurrentAllocator() {
+  static ScaledPicture::Allocator allocator;
+  return allocator;
+}
 
 // A byte buffer that keeps its memory from use to use and never clears it:
-// touching fresh pages costs more than decoding a reduced-size picture.
+// touching fresh pages costs more than decoding a reduced-size picture. When
+// it has to grow, the old block goes first (its contents are not needed and
+// a picture's buffers can be large), so a failed allocation leaves it empty,
+// never pointing at nothing with a capacity. Raises EOutOfMemory then.
 class Buffer {
  public:
   std::uint8_t* Ensure(std::size_t size) {
-    if (size > capacity_) {
+    if (size > capacity_ || !data_) {
       data_.reset();
-      data_.reset(new std::uint8_t[size]);
+      capacity_ = 0;
+      size_ = 0;
+      try {
+        const ScaledPicture::Allocator& allocate = CurrentAllocator();
+        data_ = allocate ? allocate(size) : std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
+      } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Out of memory");
+      }
+      if (!data_) throw EOutOfMemory("Out of memory");
       capacity_ = size;
     }
     size_ = size;
@@ -43,22 +57,17 @@ class Buffer {
   std::size_t size_ = 0;
 };
 
-[[noreturn]] void CannotOpen(const std::string& fileName) {
-  throw EFOpenError("Cannot open file " + fileName);
-}
-
 void ReadFile(const std::string& fileName, Buffer& out) {
-  if (!host::FileExists(fileName)) CannotOpen(fileName);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(
-      std::fopen(host::MapPath(fileName).c_str(), "rb"), &std::fclose);
-  if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) CannotOpen(fileName);
-  const long size = std::ftell(f.get());
-  if (size < 0 || size > kMaxFileSize || std::fseek(f.get(), 0, SEEK_SET) != 0)
-    CannotOpen(fileName);
-  std::uint8_t* data = out.Ensure(static_cast<std::size_t>(size));
-  if (size > 0 && std::fread(data, 1, static_cast<std::size_t>(size), f.get()) !=
-                      static_cast<std::size_t>(size))
-    CannotOpen(fileName);
+  const host::ReadStatus status =
+      host::ReadWholeFile(host::MapPath(fileName), host::kMaxWholeFileSize, [&](std::size_t size) {
+        try {
+          return out.Ensure(size);
+        } catch (const EOutOfMemory&) {
+          throw std::bad_alloc();
+        }
+      });
+  if (status.code == host::ReadStatus::Code::kOutOfMemory) throw EOutOfMemory("Out of memory");
+  if (!status.ok()) throw EFOpenError("Cannot open file " + fileName);
 }
 
 ScaledPicture::Kind KindOf(const std::string& fileName) {
@@ -177,6 +186,8 @@ struct ScaledPicture::State {
 
 ScaledPicture::ScaledPicture() : state_(std::make_unique<State>()) {}
 ScaledPicture::~ScaledPicture() = default;
+
+void ScaledPicture::SetAllocator(Allocator allocator) { CurrentAllocator() = std::move(allocator); }
 
 void ScaledPicture::SetLimits(const JpegLimits& limits) { state_->limits = limits; }
 

@@ -33,14 +33,23 @@ class ScaledPicture {
   ScaledPicture(const ScaledPicture&) = delete;
   ScaledPicture& operator=(const ScaledPicture&) = delete;
 
+  // Where the byte and pixel buffers of every ScaledPicture get their memory
+  // (new[] when empty). Tests put one in place that fails; a failed
+  // allocation (std::bad_alloc or a null block) fails the load with
+  // EOutOfMemory and leaves the picture shown as it was.
+  using Allocator = std::function<std::unique_ptr<std::uint8_t[]>(std::size_t size)>;
+  static void SetAllocator(Allocator allocator);
+
   // The decoder's limits for the pictures to come (the defaults otherwise).
   void SetLimits(const JpegLimits& limits);
 
   // Loads a file (a program path), choosing the kind by its extension
   // without regard to case: "jpg" and "jpeg" are JPEG, "bmp" and "ico" go
   // through Qt's readers; anything else raises EInvalidGraphic. A file that
-  // cannot be read raises EFOpenError, a JPEG the library gives up on EJPEG
-  // "JPEG error #<code>", a raster file Qt cannot read EInvalidGraphic.
+  // cannot be read (missing, not a regular file, over 512 MB) raises
+  // EFOpenError, one that does not fit in memory EOutOfMemory, a JPEG the
+  // library gives up on EJPEG "JPEG error #<code>", a raster file Qt cannot
+  // read EInvalidGraphic.
   // On failure the previous picture stays as it was.
   void LoadFromFile(const std::string& fileName, const TargetFor& targetFor);
   // The same from bytes in memory.
