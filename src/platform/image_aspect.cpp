@@ -118,6 +118,10 @@ struct ScaledPicture::State {
     JpegOut out;
     out.full = QSize(jpeg.ImageWidth(), jpeg.ImageHeight());
     const QSize target = targetFor(out.full);
+    // Only 1/1, 1/2, 1/4 and 1/8: the library's other M/8 scales decode
+    // through plain C IDCTs, and on a 12 MP photograph 3/8 takes longer
+    // than 1/2 by more than the smaller resample saves (gallery_bench,
+    // BM_ScaleChoice), 5/8 to 7/8 longer than 1/1.
     out.scale =
         JpegScaleDenomFor(out.full.width(), out.full.height(), target.width(), target.height());
     status = jpeg.Start(out.scale);

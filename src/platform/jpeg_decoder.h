@@ -26,8 +26,9 @@ struct JpegLimits {
 };
 
 // One decompression: Open() reads the header, Start() begins the decode at
-// 1/scaleDenom of the full size (1, 2, 4 or 8; the library's scaled IDCT),
-// ReadInto() writes 24-bit RGB rows into the caller's buffer. The
+// scaleNum/scaleDenom of the full size (the library's scaled IDCT: 1/1,
+// 1/2, 1/4, 1/8, or M/8 for M from 1 to 16), ReadInto() writes 24-bit RGB
+// rows into the caller's buffer. The
 // decompressor is destroyed with the object, whatever happened.
 //
 // Each step runs once, in that order, and only after the previous one
@@ -56,9 +57,10 @@ class JpegDecompressor {
   int ImageWidth() const;
   int ImageHeight() const;
 
-  JpegStatus Start(int scaleDenom = 1);
-  // ceil(ImageWidth() / scaleDenom) x ceil(ImageHeight() / scaleDenom) once
-  // Start() succeeded, else 0.
+  JpegStatus Start(int scaleDenom = 1) { return Start(1, scaleDenom); }
+  JpegStatus Start(int scaleNum, int scaleDenom);
+  // ceil(ImageWidth() * scaleNum / scaleDenom) x ceil(ImageHeight() *
+  // scaleNum / scaleDenom) once Start() succeeded, else 0.
   int OutputWidth() const;
   int OutputHeight() const;
 
@@ -78,6 +80,11 @@ class JpegDecompressor {
 // targetHeight, 1 when the target is not smaller than the picture. A target
 // side <= 0 means "any size" for that side, so (0, 0) gives 8.
 int JpegScaleDenomFor(int width, int height, int targetWidth, int targetHeight);
+
+// The same in eighths: the smallest M from 1 to 8 with ceil(width * M / 8)
+// >= targetWidth and ceil(height * M / 8) >= targetHeight, 8 when the target
+// is not smaller than the picture; a target side <= 0 means "any size".
+int JpegScaleEighthsFor(int width, int height, int targetWidth, int targetHeight);
 
 // Error code used when the data ends before the picture is complete.
 int JpegTruncatedCode();
