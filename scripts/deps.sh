@@ -13,7 +13,7 @@ HEADLESS_PACKAGES="xvfb xdotool x11-utils"
 # Tests, benchmarks, fuzzing (clang with its sanitizer runtime), the Windows
 # cross-compiler for the Windows back end's check, valgrind, and xorriso for
 # the disc image.
-TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 valgrind xorriso"
+TEST_PACKAGES="libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 valgrind xorriso"
 
 # True when the package is installed (not merely known or half-removed).
 package_installed() {
