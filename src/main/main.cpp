@@ -4,11 +4,14 @@
 #include <QIcon>
 
 #include "main/main_form.h"
+#include "main/startup_preload.h"
 #include "platform/application.h"
 
 int main(int argc, char* argv[]) {
+  StartupPreload preload;
   QApplication qt(argc, argv);
   QApplication::setWindowIcon(QIcon(":/tesselcd.png"));
+  preload.Wait();
   try {
     Application()->Initialize();
     Application()->SetTitle("Tessel Interactive CD");
