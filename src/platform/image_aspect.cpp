@@ -9,6 +9,7 @@
 #include "platform/application.h"
 #include "platform/host.h"
 #include "platform/jpeg_decoder.h"
+#include "platform/picture_prefetch.h"
 #include "platform/sysutils.h"
 
 namespace {
@@ -71,6 +72,11 @@ ScaledPicture::Kind KindOf(const std::string& fileName) {
 }
 
 using TargetFor = ScaledPicture::TargetFor;
+
+QSize ToDevicePixels(const QRect& rect, qreal devicePixelRatio) {
+  return QSize(static_cast<int>(std::lround(rect.width() * devicePixelRatio)),
+               static_cast<int>(std::lround(rect.height() * devicePixelRatio)));
+}
 
 }  // namespace
 
@@ -231,6 +237,13 @@ const QImage& ScaledPicture::Render(QSize target, qreal devicePixelRatio) {
 void TAspectPicture::LoadFromFile(const std::string& fileName) {
   TImageAspect& display = *owner_;
   const qreal dpr = display.devicePixelRatioF();
+  if (display.prefetch_) {
+    if (auto ready = display.prefetch_->Take(fileName, {display.size(), dpr})) {
+      display.held_ = std::move(ready);
+      display.update();
+      return;
+    }
+  }
   display.held_->LoadFromFile(fileName, [&](QSize picture) {
     return display.DeviceSize(TImageAspect::DrawRect(display.size(), picture), dpr);
   });
@@ -252,6 +265,29 @@ TImageAspect::TImageAspect(QWidget* parent)
     : QWidget(parent), picture_(this), held_(std::make_unique<ScaledPicture>()) {}
 
 TImageAspect::~TImageAspect() = default;
+
+void TImageAspect::Prefetch(const std::vector<std::string>& fileNames) {
+  if (prefetchBudget_ == 0) return;
+  if (!prefetch_) {
+    prefetch_ = std::make_unique<PicturePrefetch>(
+        [](const PicturePrefetch::Area& area, QSize picture) {
+          return ToDevicePixels(DrawRect(area.size, picture), area.devicePixelRatio);
+        },
+        prefetchBudget_);
+  }
+  prefetch_->Request(fileNames, {size(), devicePixelRatioF()});
+}
+
+void TImageAspect::CancelPrefetch() {
+  if (prefetch_) prefetch_->Cancel();
+}
+
+void TImageAspect::SetPrefetchBudget(int pictures) {
+  prefetchBudget_ = std::max(0, pictures);
+  prefetch_.reset();
+}
+
+int TImageAspect::PrefetchedCount() const { return prefetch_ ? prefetch_->ReadyCount() : 0; }
 
 QRect TImageAspect::DrawRect(QSize area, QSize picture) {
   if (area.isEmpty() || picture.isEmpty()) return {};
@@ -275,8 +311,7 @@ double TImageAspect::ScaleFactor(QSize area, QSize picture) {
 QRect TImageAspect::DrawRect() const { return DrawRect(size(), held_->Size()); }
 
 QSize TImageAspect::DeviceSize(const QRect& rect, qreal devicePixelRatio) const {
-  return QSize(static_cast<int>(std::lround(rect.width() * devicePixelRatio)),
-               static_cast<int>(std::lround(rect.height() * devicePixelRatio)));
+  return ToDevicePixels(rect, devicePixelRatio);
 }
 
 const QImage& TImageAspect::Prepare(qreal devicePixelRatio) {
