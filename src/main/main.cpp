@@ -8,7 +8,7 @@
 #include "platform/application.h"
 
 int main(int argc, char* argv[]) {
-  StartupPreload preload;
+  StartupPreload preload(TForm1::kBackgroundPicture);
   QApplication qt(argc, argv);
   QApplication::setWindowIcon(QIcon(":/tesselcd.png"));
   preload.Wait();
