@@ -4,7 +4,9 @@
 //
 //   Picture  choosing a 12 / 24 megapixel JPEG until its scaled image is
 //            ready to paint, beside a bare libjpeg-turbo full-size decode of
-//            the same bytes into a reused buffer. Goal: ratio <= 0.9.
+//            the same bytes into a reused buffer. Goal: ratio <= 0.8.
+//            BM_ScaleChoice does the same decode and resample at the
+//            power-of-two scale the display uses and at the smallest M/8.
 //   Index    loading a 100,000-line photo index, beside reading the file
 //            whole and splitting it into line and field views. Goal <= 3.
 //   List     listing a category of 100,000 records in the gallery, beside a
