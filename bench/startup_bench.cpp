@@ -239,7 +239,7 @@ struct Watcher {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 15;
+  int runs = 21;
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
 
