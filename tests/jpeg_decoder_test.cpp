@@ -425,6 +425,27 @@ TEST(JpegCalls, NothingGoesOnAfterAFailure) {
   EXPECT_EQ(other.ReadInto(pixels.data(), stride).code, JpegBadCallCode());
 }
 
+TEST(JpegCalls, ARaisedCancelFlagGivesUpTheDecode) {
+  const Bytes file = ReadFixture("textured_64x64.jpg");
+  std::atomic<bool> cancel{false};
+  JpegDecompressor jpeg;
+  jpeg.SetCancel(&cancel);
+  ASSERT_TRUE(jpeg.Open(file.data(), file.size()).ok());
+  ASSERT_TRUE(jpeg.Start().ok());
+  cancel = true;
+  Bytes pixels(64 * 64 * 3);
+  const JpegStatus status = jpeg.ReadInto(pixels.data(), 64 * 3);
+  EXPECT_EQ(status.code, JpegCancelledCode());
+  EXPECT_EQ(status.message, ErrorText(JpegCancelledCode()));
+
+  cancel = false;  // lowered: decodes as usual
+  JpegDecompressor again;
+  again.SetCancel(&cancel);
+  ASSERT_TRUE(again.Open(file.data(), file.size()).ok());
+  ASSERT_TRUE(again.Start().ok());
+  EXPECT_TRUE(again.ReadInto(pixels.data(), 64 * 3).ok());
+}
+
 TEST(JpegCalls, AbandoningADecompressionReleasesIt) {
   // Nothing to assert here: ASan and valgrind report a leak if the
   // destructor skips jpeg_destroy_decompress.

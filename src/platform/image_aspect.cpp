@@ -99,6 +99,7 @@ struct ScaledPicture::State {
   Buffer spareBytes;
   Buffer sparePixels;
   JpegLimits limits;
+  const std::atomic<bool>* cancel = nullptr;
 
   QImage Decoded() const {
     if (!loaded) return {};
@@ -119,6 +120,7 @@ struct ScaledPicture::State {
                      Buffer& into) const {
     JpegDecompressor jpeg;
     jpeg.SetLimits(limits);
+    jpeg.SetCancel(cancel);
     JpegStatus status = jpeg.Open(data, size);
     if (!status.ok()) throw EJPEG(status.message);
     JpegOut out;
@@ -189,6 +191,7 @@ ScaledPicture::ScaledPicture() : state_(std::make_unique<State>()) {}
 ScaledPicture::~ScaledPicture() = default;
 
 void ScaledPicture::SetLimits(const JpegLimits& limits) { state_->limits = limits; }
+void ScaledPicture::SetCancel(const std::atomic<bool>* cancel) { state_->cancel = cancel; }
 
 void ScaledPicture::LoadFromFile(const std::string& fileName, const TargetFor& targetFor) {
   const Kind kind = KindOf(fileName);

@@ -38,6 +38,9 @@ class ScaledPicture {
 
   // The decoder's limits for the pictures to come (the defaults otherwise).
   void SetLimits(const JpegLimits& limits);
+  // A flag that gives up the JPEG decodes to come when raised (they fail
+  // with EJPEG); null for none.
+  void SetCancel(const std::atomic<bool>* cancel);
 
   // Loads a file (a program path), choosing the kind by its extension
   // without regard to case: "jpg" and "jpeg" are JPEG, "bmp" and "ico" go

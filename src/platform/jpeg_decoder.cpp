@@ -16,6 +16,7 @@ namespace {
 constexpr int kTooManyPixelsCode = 1001;
 constexpr int kTooManyScansCode = 1002;
 constexpr int kBadCallCode = 1003;
+constexpr int kCancelledCode = 1004;
 
 // Rows handed to one jpeg_read_scanlines() call; at least rec_outbuf_height
 // (at most 4), so the library never has to hold rows back.
@@ -106,6 +107,9 @@ struct JpegDecompressor::State {
     if (reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > s->limits.maxScans) {
       s->Throw(kTooManyScansCode);
     }
+    if (s->cancel != nullptr && s->cancel->load(std::memory_order_relaxed)) {
+      s->Throw(kCancelledCode);
+    }
   }
 
   // In a progressive file every coefficient ends at full precision (Al 0).
@@ -180,6 +184,7 @@ struct JpegDecompressor::State {
   std::jmp_buf jump{};
   JSAMPROW rows[kRowsPerCall]{};
   JpegLimits limits;
+  const std::atomic<bool>* cancel = nullptr;
   Phase phase = Phase::kNew;
   bool created = false;
   bool fakeEoiAllowed = false;
@@ -189,6 +194,8 @@ struct JpegDecompressor::State {
 JpegDecompressor::JpegDecompressor() : state_(std::make_unique<State>()) {}
 
 JpegDecompressor::~JpegDecompressor() = default;
+
+void JpegDecompressor::SetCancel(const std::atomic<bool>* cancel) { state_->cancel = cancel; }
 
 void JpegDecompressor::SetLimits(const JpegLimits& limits) {
   state_->limits = limits;
@@ -282,4 +289,5 @@ int JpegScaleEighthsFor(int width, int height, int targetWidth, int targetHeight
 int JpegTruncatedCode() { return JERR_INPUT_EOF; }
 int JpegTooManyPixelsCode() { return kTooManyPixelsCode; }
 int JpegTooManyScansCode() { return kTooManyScansCode; }
+int JpegCancelledCode() { return kCancelledCode; }
 int JpegBadCallCode() { return kBadCallCode; }

@@ -3,6 +3,7 @@
 // the library's standard sequence, safe against damaged and hostile files.
 // No Qt in here: the caller supplies the output buffer.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -48,6 +49,9 @@ class JpegDecompressor {
 
   // Call before Open().
   void SetLimits(const JpegLimits& limits);
+  // A flag another thread may raise to give up the decode: the step running
+  // then fails with JpegCancelledCode() within a few rows. Null: none.
+  void SetCancel(const std::atomic<bool>* cancel);
 
   // data must stay valid until ReadInto() has returned. An empty buffer
   // fails with the library's JERR_INPUT_EMPTY code.
@@ -93,3 +97,4 @@ int JpegTruncatedCode();
 int JpegTooManyPixelsCode();  // width x height above JpegLimits::maxPixels
 int JpegTooManyScansCode();   // more scans than JpegLimits::maxScans
 int JpegBadCallCode();        // steps out of order or bad arguments
+int JpegCancelledCode();      // the cancel flag was raised

@@ -32,6 +32,7 @@ PicturePrefetch::~PicturePrefetch() {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
     pending_.clear();
+    giveUp_ = true;
   }
   wake_.notify_all();
   worker_.join();
@@ -61,6 +62,7 @@ void PicturePrefetch::Request(const std::vector<std::string>& fileNames, const A
       }
     }
     pending_.clear();
+    if (!making_.empty() && !Wanted(making_, makingArea_)) giveUp_ = true;
     for (const std::string& name : wanted_) {
       const bool isReady = std::any_of(ready_.begin(), ready_.end(),
                                        [&](const Ready& r) { return r.fileName == name; });
@@ -77,6 +79,7 @@ void PicturePrefetch::Cancel() {
     std::lock_guard<std::mutex> lock(mutex_);
     wanted_.clear();
     pending_.clear();
+    if (!making_.empty()) giveUp_ = true;
     dropped.swap(ready_);
   }
 }
@@ -116,9 +119,11 @@ void PicturePrefetch::Work() {
     const Area area = area_;
     making_ = fileName;
     makingArea_ = area;
+    giveUp_ = false;
     lock.unlock();
 
     Ready made{fileName, area, StampOf(fileName), std::make_unique<ScaledPicture>()};
+    made.picture->SetCancel(&giveUp_);
     bool ok = made.stamp.regular;
     if (ok) {
       try {
@@ -131,6 +136,7 @@ void PicturePrefetch::Work() {
         ok = false;  // the display, loading it itself, meets the failure
       }
     }
+    made.picture->SetCancel(nullptr);  // it may outlive this worker
 
     lock.lock();
     making_.clear();

@@ -9,9 +9,12 @@
 // and only for that area. A picture is handed out only when its file still
 // has the size and modification time it had when it was read; anything
 // that failed or changed is simply not ready, and the display then loads it
-// itself, with the same outcome as without the prefetch.
+// itself, with the same outcome as without the prefetch. A picture being
+// decoded when it stops being wanted (another request, Cancel, destruction)
+// is given up within a few rows.
 
 #include <QSize>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -90,6 +93,7 @@ class PicturePrefetch {
   std::vector<Ready> ready_;
   std::string making_;  // the file being made now, "" when none
   Area makingArea_;
+  std::atomic<bool> giveUp_{false};  // raised when making_ is no longer wanted
   bool stop_ = false;
   std::thread worker_;
 };
