@@ -11,10 +11,12 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTest>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <thread>
 
 #include "gallery/photo_gallery.h"
 #include "platform/application.h"
@@ -467,10 +469,19 @@ TEST_F(GalleryTest, AFailedAllocationIsALoadFailureAndThePicturesAfterItLoad) {
                 SolidJpeg({40, 30}, Qt::green) + std::string(3 * 1024 * 1024, '\0'));
   Picture("next.jpg", {50, 40}, Qt::blue);
   Picture("last.jpg", {20, 10}, Qt::yellow);
-  int refused = 0;
+  Open();
+  form_->show();
+  EXPECT_EQ(Shown(), QSize(40, 30));
+  // The display's own loads are under test: no read-ahead from here on. One
+  // already under way may still meet the refusal on its own thread (and then
+  // has nothing ready); only the window's thread is counted.
+  Display()->SetPrefetchBudget(0);
+  Display()->CancelPrefetch();
+  std::atomic<int> refused{0};
+  const std::thread::id windowThread = std::this_thread::get_id();
   ScaledPicture::SetAllocator([&](std::size_t size) {
     if (size > 1024 * 1024) {
-      ++refused;
+      if (std::this_thread::get_id() == windowThread) ++refused;
       throw std::bad_alloc();
     }
     return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
@@ -478,9 +489,6 @@ TEST_F(GalleryTest, AFailedAllocationIsALoadFailureAndThePicturesAfterItLoad) {
   struct Restore {
     ~Restore() { ScaledPicture::SetAllocator(nullptr); }
   } restore;
-  Open();
-  form_->show();
-  EXPECT_EQ(Shown(), QSize(40, 30));
   ClickItem(1);
   EXPECT_EQ(refused, 1);
   EXPECT_EQ(Shown(), QSize(40, 30));

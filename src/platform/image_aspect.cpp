@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <new>
 
 #include "platform/application.h"
@@ -15,9 +17,16 @@
 
 namespace {
 
-ScaledPicture::Allocator& CurrentAllocator() {
-  static ScaledPicture::Allocator allocator;
+// The allocator is shared with the read-ahead thread: each use takes its own
+// reference, so replacing it never pulls it from under a running call.
+std::mutex allocatorMutex;
+std::shared_ptr<const ScaledPicture::Allocator>& AllocatorSlot() {
+  static std::shared_ptr<const ScaledPicture::Allocator> allocator;
   return allocator;
+}
+std::shared_ptr<const ScaledPicture::Allocator> CurrentAllocator() {
+  std::lock_guard<std::mutex> lock(allocatorMutex);
+  return AllocatorSlot();
 }
 
 // A byte buffer that keeps its memory from use to use and never clears it:
@@ -33,8 +42,9 @@ class Buffer {
       capacity_ = 0;
       size_ = 0;
       try {
-        const ScaledPicture::Allocator& allocate = CurrentAllocator();
-        data_ = allocate ? allocate(size) : std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
+        const auto allocate = CurrentAllocator();
+        data_ = allocate ? (*allocate)(size)
+                         : std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
       } catch (const std::bad_alloc&) {
         throw EOutOfMemory("Out of memory");
       }
@@ -199,7 +209,12 @@ struct ScaledPicture::State {
 ScaledPicture::ScaledPicture() : state_(std::make_unique<State>()) {}
 ScaledPicture::~ScaledPicture() = default;
 
-void ScaledPicture::SetAllocator(Allocator allocator) { CurrentAllocator() = std::move(allocator); }
+void ScaledPicture::SetAllocator(Allocator allocator) {
+  auto replacement =
+      allocator ? std::make_shared<const Allocator>(std::move(allocator)) : nullptr;
+  std::lock_guard<std::mutex> lock(allocatorMutex);
+  AllocatorSlot() = std::move(replacement);
+}
 
 void ScaledPicture::SetLimits(const JpegLimits& limits) { state_->limits = limits; }
 void ScaledPicture::SetCancel(const std::atomic<bool>* cancel) { state_->cancel = cancel; }
