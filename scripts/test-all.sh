@@ -56,6 +56,15 @@ stage "Tests"
 # shellcheck disable=SC2086  # CTEST_ARGS is a list of words
 ctest --test-dir "$build" --output-on-failure --timeout 300 ${CTEST_ARGS:-}
 
+stage "Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+# A second build of its own; the end-to-end and image tests run once, above.
+sanitize="$build/sanitize"
+cmake -S "$repo" -B "$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTESSEL_BUILD_TESTS=ON -DTESSEL_BUILD_BENCH=OFF -DTESSEL_SANITIZE=ON
+cmake --build "$sanitize" -j"$(nproc)"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ctest --test-dir "$sanitize" --output-on-failure --timeout 300 -E '^(e2e_|iso_test|master_test)'
+
 stage "The disc image on clean Debian 13 and 12 systems"
 if [[ $(id -u) -eq 0 ]]; then
   BUILD_DIR="$build" run_script check-clean-systems.sh

@@ -933,6 +933,10 @@ TEST(CheckerCommandLine, ExitStatusAndJson) {
 // checker ends within its time, within 600 MB of address space, with the
 // text capped and the JSON complete.
 TEST(CheckerCommandLine, HostileDiscEndsInTimeAndMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: the address-space "
+                  "limit of this test cannot apply to a sanitizer build";
+#endif
   Disc disc;
   BuildCleanDisc(disc);
   auto lines = CleanIndexLines();
