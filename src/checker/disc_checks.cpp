@@ -1,7 +1,5 @@
 #include "checker/disc_checks.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -90,12 +88,6 @@ constexpr std::size_t kJolietLongMax = 103;
 constexpr std::size_t kHeaderPrefix = 64 * 1024;
 constexpr std::size_t kProgressStep = 1024;
 
-#if defined(_WIN32)
-constexpr char kDelimiter = '\\';
-#else
-constexpr char kDelimiter = '/';
-#endif
-
 void Add(FindingSink& out, Severity severity, std::string file, std::size_t line, std::string code,
          std::string message) {
   out.Add({severity, std::move(file), line, std::move(code), std::move(message)});
@@ -140,8 +132,8 @@ bool StoredExactly(const std::string& root, std::string_view relative) {
     const bool found = std::any_of(entries.begin(), entries.end(),
                                    [&](const host::DirEntry& e) { return e.name == part; });
     if (!found) return false;
-    if (!folder.empty() && folder.back() != kDelimiter && folder.back() != '/')
-      folder += kDelimiter;
+    if (!folder.empty() && folder.back() != host::PathDelimiter() && folder.back() != '/')
+      folder += host::PathDelimiter();
     folder += part;
   }
   return true;
@@ -849,7 +841,8 @@ struct NameWalk {
     for (const host::DirEntry& entry : entries) {
       if (!entry.isDirectory) continue;
       std::string child = hostFolder;
-      if (!child.empty() && child.back() != kDelimiter && child.back() != '/') child += kDelimiter;
+      if (!child.empty() && child.back() != host::PathDelimiter() && child.back() != '/')
+        child += host::PathDelimiter();
       Folder(child + entry.name, shownFolder.empty() ? entry.name : shownFolder + "/" + entry.name);
     }
   }
@@ -886,8 +879,8 @@ std::string DiscRoot(std::string_view folder) {
   std::string root(folder);
   if (root.empty()) return root;
   const char last = root.back();
-  if (last == '/' || last == kDelimiter) return root;
-  root += kDelimiter;
+  if (last == '/' || last == host::PathDelimiter()) return root;
+  root += host::PathDelimiter();
   return root;
 }
 
@@ -1007,13 +1000,9 @@ void CheckProgramTo(const std::string& root, FindingSink& out) {
     if (!host::FileExists(path)) continue;
     any = true;
     Add(out, Severity::kInfo, std::string(name), 0, "program-present", "present");
-#if !defined(_WIN32)
-    struct stat st;
-    if (name == "TesselCD" && ::stat(host::MapPath(path).c_str(), &st) == 0 &&
-        (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
+    if (name == "TesselCD" && !host::HasExecutePermission(host::MapPath(path)))
       Add(out, Severity::kWarning, std::string(name), 0, "program-not-executable",
           "the program has no execute permission: it does not start from the disc");
-#endif
   }
   if (!any)
     Add(out, Severity::kInfo, "", 0, "program-absent",

@@ -63,10 +63,7 @@ std::vector<std::string> SelectFiles(const std::vector<host::DirEntry>& entries,
   std::vector<Keyed> kept;
   kept.reserve(entries.size());
   for (const host::DirEntry& entry : entries) {
-    if (entry.isDirectory || entry.isHidden) continue;
-#if !defined(_WIN32)
-    if (entry.name.find('\\') != std::string::npos) continue;
-#endif
+    if (entry.isDirectory || entry.isHidden || !host::ProgramPathCanName(entry.name)) continue;
     std::u32string key = host::CaseFoldKey(entry.name);
     if (MatchesFolded(key, mask)) kept.push_back({std::move(key), &entry.name});
   }
