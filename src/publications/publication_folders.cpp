@@ -1,5 +1,7 @@
 #include "publications/publication_folders.h"
 
+#include <algorithm>
+
 const char* PublicationFolder(std::uint8_t author, std::uint8_t type) {
   if (author == 1) {
     switch (type) {
@@ -15,4 +17,16 @@ const char* PublicationFolder(std::uint8_t author, std::uint8_t type) {
     case 2: return "Surficial\\Publications\\Vorn";
     default: return nullptr;
   }
+}
+
+std::vector<std::string> AllPublicationFolders() {
+  std::vector<std::string> folders;
+  for (std::uint8_t author = 0; author <= 1; ++author) {
+    for (std::uint8_t type = 0; type <= 3; ++type) {
+      const char* folder = PublicationFolder(author, type);
+      if (folder && std::find(folders.begin(), folders.end(), folder) == folders.end())
+        folders.emplace_back(folder);
+    }
+  }
+  return folders;
 }
