@@ -69,11 +69,6 @@ void TPhotoForm::LoadPhotoIndex() {
     ShowMessage("Error opening file photo gallery index file");
 }
 
-void TPhotoForm::NextToken(std::string& rest, std::string& token, const std::string& separator,
-                           bool upperCase) {
-  ::NextToken(rest, token, separator, upperCase);
-}
-
 void TPhotoForm::FormCreate(QObject*) {
   Dispatch([&] { ui->CatGroup->SetItemIndex(0); });
 }

@@ -37,8 +37,6 @@ class TPhotoForm : public TForm {
   // Appends the records of GalleryFolder() + "photogallery.txt" to the
   // index; reports an index that cannot be opened itself.
   void LoadPhotoIndex();
-  void NextToken(std::string& rest, std::string& token, const std::string& separator,
-                 bool upperCase);
 
  public slots:
   void FormCreate(QObject* Sender);

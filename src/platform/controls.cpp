@@ -162,10 +162,6 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
 
 void TMemo::Clear() { clear(); }
 
-void TMemo::AddLine(const std::string& line) {
-  appendPlainText(QString::fromStdString(host::ToDisplayUtf8(line)));
-}
-
 int TMemo::LineCount() const { return document()->blockCount(); }
 
 std::string TMemo::Line(int index) const {

@@ -70,7 +70,6 @@ class TMemo : public QPlainTextEdit {
  public:
   explicit TMemo(QWidget* parent = nullptr);
   void Clear();
-  void AddLine(const std::string& line);  // the program's single-byte text
   int LineCount() const;
   std::string Line(int index) const;
   // Character index of the start of a line (-1 when there is no such line).
