@@ -20,10 +20,7 @@ namespace {
 constexpr std::array<std::string_view, kCategoryCount> kCategoryNames = {
     "Drill Core", "Outcrop", "Hand Sample", "Structure", "Miscellaneous"};
 
-bool IsBlankOnly(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) <= ' '; });
-}
+bool IsBlankOnly(std::string_view text) { return TrimView(text).empty(); }
 
 // Splits a record line the way the loader does; the number of tokens split
 // before a failure, 6 on success.

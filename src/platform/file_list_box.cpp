@@ -2,11 +2,11 @@
 
 #include <QItemSelectionModel>
 #include <QMouseEvent>
-#include <QStyledItemDelegate>
 #include <algorithm>
 #include <utility>
 
 #include "platform/application.h"
+#include "platform/item_height.h"
 
 namespace filelist {
 namespace {
@@ -78,29 +78,11 @@ std::vector<std::string> SelectFiles(const std::vector<host::DirEntry>& entries,
 
 }  // namespace filelist
 
-namespace {
-
-class FixedHeightDelegate : public QStyledItemDelegate {
- public:
-  FixedHeightDelegate(const int& height, QObject* parent)
-      : QStyledItemDelegate(parent), height_(height) {}
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(height_);
-    return size;
-  }
-
- private:
-  const int& height_;
-};
-
-}  // namespace
-
 TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setUniformItemSizes(true);
-  setItemDelegate(new FixedHeightDelegate(itemHeight_, this));
+  setItemDelegate(new TFixedHeightDelegate(itemHeight_, this));
 }
 
 void TFileListBox::setItemHeight(int height) {
