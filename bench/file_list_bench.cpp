@@ -1,11 +1,15 @@
-// The publications file list on a folder of 10,000 PDFs, against a bare read
-// of the same folder's names. BM_FileListBox reports ratio_to_bare: its time
-// per listing over the bare read's, both measured in this run; the ratio is
-// printed again at the end.
+// The publications file list on a folder of 10,000 PDFs, against a bare
+// read of the same folder's names with opendir/readdir. The two are timed in
+// alternation, one listing each, for a number of rounds; BM_FileListBox
+// reports the median of each and ratio_to_bare, the median listing over the
+// median bare read (goal: <= 2). Alternating and taking medians keeps a
+// busy moment of a shared machine from tilting the ratio.
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,30 +48,61 @@ void MakeFolder() {
   }
 }
 
-double& BareSeconds() {
-  static double seconds = 0;
-  return seconds;
-}
-double& ListSeconds() {
-  static double seconds = 0;
-  return seconds;
-}
-
 double SecondsSince(Clock::time_point begin) {
   return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
-void BM_BareDirectoryRead(benchmark::State& state) {
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The least any listing must do: every name of the folder read once.
+void BareRead(const std::string& folder, std::vector<std::string>& names) {
+  names.clear();
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+}
+
+constexpr int kRounds = 15;
+
+struct Figures {
+  double bareMs = 0, listMs = 0;
+};
+Figures& Latest() {
+  static Figures figures;
+  return figures;
+}
+
+void BM_FileListBox(benchmark::State& state) {
+  TFileListBox list;
+  list.SetMask("*.pdf");
+  const std::string path = Folder().string();
   std::vector<std::string> names;
-  const auto begin = Clock::now();
+  list.SetDirectory(path);  // first touch of the folder and the list's memory
+  BareRead(path, names);
+  std::vector<double> bare, listed;
   for (auto _ : state) {
-    names.clear();
-    for (const auto& entry : fs::directory_iterator(Folder()))
-      names.push_back(entry.path().filename().string());
-    benchmark::DoNotOptimize(names.data());
+    for (int round = 0; round < kRounds; ++round) {
+      auto begin = Clock::now();
+      BareRead(path, names);
+      benchmark::DoNotOptimize(names.data());
+      bare.push_back(SecondsSince(begin));
+      begin = Clock::now();
+      list.SetDirectory(path);
+      benchmark::DoNotOptimize(list.Count());
+      listed.push_back(SecondsSince(begin));
+    }
   }
-  BareSeconds() = SecondsSince(begin) / static_cast<double>(state.iterations());
-  state.counters["entries"] = static_cast<double>(names.size());
+  if (list.Count() != kFiles) state.SkipWithError("not every PDF was listed");
+  Latest() = {Median(bare) * 1e3, Median(listed) * 1e3};
+  state.counters["entries"] = list.Count();
+  state.counters["bare_ms"] = Latest().bareMs;
+  state.counters["list_ms"] = Latest().listMs;
+  state.counters["ratio_to_bare"] = Latest().listMs / Latest().bareMs;
 }
 
 // The host listing alone (names, kinds, sorted by bytes), without the list's
@@ -81,19 +116,14 @@ void BM_HostListDirectory(benchmark::State& state) {
   state.counters["entries"] = static_cast<double>(entries.size());
 }
 
-void BM_FileListBox(benchmark::State& state) {
-  TFileListBox list;
-  list.SetMask("*.pdf");
-  const std::string path = Folder().string();
-  const auto begin = Clock::now();
+// The order alone: masks, display texts, collation keys and the sort.
+void BM_SelectFiles(benchmark::State& state) {
+  std::vector<host::DirEntry> entries;
+  host::ListDirectory(Folder().string(), entries);
   for (auto _ : state) {
-    list.SetDirectory(path);
-    benchmark::DoNotOptimize(list.Count());
+    auto listed = filelist::SelectFiles(entries, "*.pdf");
+    benchmark::DoNotOptimize(listed.data());
   }
-  ListSeconds() = SecondsSince(begin) / static_cast<double>(state.iterations());
-  state.counters["entries"] = list.Count();
-  if (list.Count() != kFiles) state.SkipWithError("not every PDF was listed");
-  if (BareSeconds() > 0) state.counters["ratio_to_bare"] = ListSeconds() / BareSeconds();
 }
 
 }  // namespace
@@ -106,18 +136,21 @@ int main(int argc, char** argv) {
   const fs::path savedCwd = fs::current_path();
   MakeFolder();
 
-  // The bare case first: the ratio reads its latest time.
-  benchmark::RegisterBenchmark("BM_BareDirectoryRead", BM_BareDirectoryRead)
+  // Rounds of alternated timings, however short --benchmark_min_time is.
+  benchmark::RegisterBenchmark("BM_FileListBox", BM_FileListBox)
+      ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_HostListDirectory", BM_HostListDirectory)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_FileListBox", BM_FileListBox)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_SelectFiles", BM_SelectFiles)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  if (BareSeconds() > 0 && ListSeconds() > 0) {
-    std::printf("file list of %d PDFs: %.2f ms, bare directory read: %.2f ms, ratio %.1f\n", kFiles,
-                ListSeconds() * 1e3, BareSeconds() * 1e3, ListSeconds() / BareSeconds());
+  if (Latest().bareMs > 0) {
+    std::printf(
+        "file list of %d PDFs: median %.2f ms, bare opendir/readdir: median %.2f ms "
+        "(%d alternated rounds), ratio %.2f (goal <= 2)\n",
+        kFiles, Latest().listMs, Latest().bareMs, kRounds, Latest().listMs / Latest().bareMs);
   }
   std::error_code ec;
   fs::current_path(savedCwd, ec);

@@ -4,7 +4,9 @@
 //
 //   Picture  choosing a 12 / 24 megapixel JPEG until its scaled image is
 //            ready to paint, beside a bare libjpeg-turbo full-size decode of
-//            the same bytes into a reused buffer. Goal: ratio <= 0.9.
+//            the same bytes into a reused buffer. Goal: ratio <= 0.8.
+//            BM_ScaleChoice does the same decode and resample at the
+//            power-of-two scale the display uses and at the smallest M/8.
 //   Index    loading a 100,000-line photo index, beside reading the file
 //            whole and splitting it into line and field views, the two
 //            taking turns; medians of the runs. Goal: ratio <= 2.
@@ -44,6 +46,7 @@
 #include "gallery/photo_index.h"
 #include "platform/application.h"
 #include "platform/image_aspect.h"
+#include "platform/jpeg_decoder.h"
 #include "platform/list_box.h"
 #include "platform/radio_group.h"
 
@@ -218,6 +221,44 @@ void BM_PictureGrow(benchmark::State& state) {
   }
   ReportRatio(state, "picture/" + std::to_string(mp), grown);
   state.counters["decode_scale"] = display.Held().DecodeScale();
+}
+
+// The two ways to a picture of the area's size, decode and smooth resample
+// as the display does them: range(3) 0 decodes at the smallest of 1/1, 1/2,
+// 1/4, 1/8 that covers the area, 1 at the smallest M/8. The display uses
+// whichever JpegScaleFor picks; these two show why.
+void BM_ScaleChoice(benchmark::State& state) {
+  const int mp = static_cast<int>(state.range(0));
+  const QSize area(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+  const bool eighths = state.range(3) != 0;
+  const Bytes& jpeg = Data().photos[mp];
+  Bytes pixels;
+  QSize decoded;
+  const double begin = Now();
+  for (auto _ : state) {
+    JpegDecompressor decoder;
+    decoder.Open(jpeg.data(), jpeg.size());
+    const QSize full(decoder.ImageWidth(), decoder.ImageHeight());
+    const QSize target = TImageAspect::DrawRect(area, full).size();
+    const int num = eighths ? JpegScaleEighthsFor(full.width(), full.height(), target.width(),
+                                                  target.height())
+                            : 1;
+    const int denom = eighths ? 8
+                              : JpegScaleDenomFor(full.width(), full.height(), target.width(),
+                                                  target.height());
+    decoder.Start(num, denom);
+    decoded = QSize(decoder.OutputWidth(), decoder.OutputHeight());
+    const std::size_t stride = (static_cast<std::size_t>(decoded.width()) * 3 + 3) & ~std::size_t{3};
+    if (pixels.size() < stride * decoded.height()) pixels.resize(stride * decoded.height());
+    decoder.ReadInto(pixels.data(), stride);
+    QImage image(pixels.data(), decoded.width(), decoded.height(), static_cast<qsizetype>(stride),
+                 QImage::Format_RGB888);
+    image.convertTo(QImage::Format_RGB32);
+    const QImage out = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    benchmark::DoNotOptimize(out.constBits());
+  }
+  ReportRatio(state, "picture/" + std::to_string(mp), Now() - begin);
+  state.counters["decoded_w"] = decoded.width();
 }
 
 // --- index ---------------------------------------------------------------------------
@@ -448,6 +489,15 @@ void RegisterAll() {
         ->UseRealTime()
         ->MinTime(kMinSeconds)
         ->Unit(benchmark::kMillisecond);
+    for (int eighths : {0, 1}) {
+      benchmark::RegisterBenchmark("BM_ScaleChoice", BM_ScaleChoice)
+          ->ArgNames({"MP", "W", "H", "eighths"})
+          ->Args({mp, 551, 483, eighths})
+          ->Args({mp, 1600, 1000, eighths})
+          ->UseRealTime()
+          ->MinTime(kMinSeconds)
+          ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("BM_PictureGrow", BM_PictureGrow)
         ->ArgNames({"MP"})
         ->Arg(mp)

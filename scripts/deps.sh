@@ -14,8 +14,9 @@ RUN_PACKAGES="xdg-utils fonts-dejavu-core fonts-liberation2"
 HEADLESS_PACKAGES="xvfb xdotool x11-utils openbox imagemagick"
 # Tests, benchmarks, fuzzing (clang with its sanitizer runtime), the Windows
 # cross-compiler for the Windows back end's check, xorriso for the disc image,
-# debootstrap for the clean systems the disc is tried on.
-TEST_PACKAGES="libgtest-dev libbenchmark-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 xorriso debootstrap"
+# debootstrap for the clean systems the disc is tried on, and the X libraries
+# of the start-up benchmark's watcher.
+TEST_PACKAGES="libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 xorriso debootstrap"
 
 # True when the package is installed (not merely known or half-removed).
 package_installed() {

@@ -49,9 +49,58 @@ TEST(FileMask, MatchesWithoutRegardToCase) {
     EXPECT_EQ(filelist::MatchesMask(c.name, c.mask), c.matches) << c.name << " / " << c.mask;
 }
 
+std::vector<host::DirEntry> Files(std::initializer_list<const char*> names) {
+  std::vector<host::DirEntry> entries;
+  for (const char* name : names) entries.push_back({name, false, false});
+  return entries;
+}
+
+std::vector<std::string> Names(const std::vector<filelist::Listed>& listed) {
+  std::vector<std::string> out;
+  for (const filelist::Listed& entry : listed) out.push_back(entry.name);
+  return out;
+}
+
+// The order is the collation of a chosen locale. English (United States) is
+// chosen here, whatever the machine's own locale is (often none at all on a
+// build machine): its order is the Unicode default one, which the orders
+// below are written for, and its collation data is always present.
+const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+
+TEST(FileOrder, AlphabeticalAsPeopleReadItNotByCharacterCode) {
+  // Accented letters beside their base letter, "_" before the letters,
+  // capitals among the small letters.
+  EXPECT_EQ(Names(filelist::SelectFiles(
+                Files({"b.pdf", "_a.pdf", "\xC3\x89tude.pdf", "Zeta.pdf", "apple.pdf"}), "*.pdf",
+                kEnglish)),
+            (std::vector<std::string>{"_a.pdf", "apple.pdf", "b.pdf", "\xC3\x89tude.pdf",
+                                      "Zeta.pdf"}));
+  // A Windows-1252 name sorts by the text it shows as, beside its UTF-8 twin.
+  EXPECT_EQ(Names(filelist::SelectFiles(Files({"f.pdf", "\xC9t\xE9.pdf", "ete.pdf", "d.pdf"}),
+                                        "*.pdf", kEnglish)),
+            (std::vector<std::string>{"d.pdf", "ete.pdf", "\xC9t\xE9.pdf", "f.pdf"}));
+}
+
+TEST(FileOrder, NamesEqualButForCaseKeepTheirByteOrderWhateverTheFolderOrder) {
+  const std::vector<std::string> expected = {"A.PDF", "A.pdf", "a.PDF", "a.pdf", "b.pdf"};
+  for (auto entries : {Files({"a.pdf", "b.pdf", "A.PDF", "a.PDF", "A.pdf"}),
+                       Files({"A.pdf", "a.PDF", "b.pdf", "a.pdf", "A.PDF"})}) {
+    EXPECT_EQ(Names(filelist::SelectFiles(entries, "*.pdf", kEnglish)), expected);
+  }
+}
+
+TEST(FileOrder, WithoutAChosenLocaleTheOrderIsStillAlphabetical) {
+  const QLocale saved;
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(filelist::CollationLocale(), kEnglish);
+  QLocale::setDefault(saved);
+}
+
 class FileListBoxTest : public ::testing::Test {
  protected:
+  // The list follows the default locale; see kEnglish for why this one.
   FileListBoxTest() : app_(disc_.Folder()) {
+    QLocale::setDefault(kEnglish);
     list_.SetMask("*.pdf");
     list_.resize(200, 185);
   }
@@ -64,6 +113,9 @@ class FileListBoxTest : public ::testing::Test {
     return fs::canonical(disc_.Root() / relative).string();
   }
 
+  ~FileListBoxTest() override { QLocale::setDefault(savedLocale_); }
+
+  QLocale savedLocale_;
   TempDisc disc_;
   AppHarness app_;  // restores the current folder
   TFileListBox list_;
@@ -91,6 +143,16 @@ TEST_F(FileListBoxTest, ListsThePlainMatchingFilesSortedWithoutRegardToCase) {
   EXPECT_EQ(list_.ItemIndex(), -1);
   EXPECT_EQ(list_.Directory(), Real("Pubs")) << "the name as stored, as the system reports it";
   EXPECT_EQ(host::GetCurrentDir(), Real("Pubs"));
+}
+
+TEST_F(FileListBoxTest, ShowsTheAlphabeticalOrderOfTheUsersLocale) {
+  for (const char* name : {"b.pdf", "_a.pdf", "\xC3\x89tude.pdf", "Zeta.pdf", "apple.pdf"})
+    disc_.AddFile(std::string("Pubs/") + name);
+  list_.SetDirectory(disc_.Folder() + "Pubs");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"_a.pdf", "apple.pdf", "b.pdf",
+                                                 "\xC3\x89tude.pdf", "Zeta.pdf"}));
+  ASSERT_EQ(list_.count(), 5);
+  EXPECT_EQ(list_.item(3)->text(), QString::fromUtf8("\xC3\x89tude.pdf"));
 }
 
 TEST_F(FileListBoxTest, FillsAnewOnEverySetAlsoForTheSameFolder) {

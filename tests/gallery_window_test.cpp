@@ -11,10 +11,12 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTest>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <thread>
 
 #include "gallery/photo_gallery.h"
 #include "platform/application.h"
@@ -467,10 +469,19 @@ TEST_F(GalleryTest, AFailedAllocationIsALoadFailureAndThePicturesAfterItLoad) {
                 SolidJpeg({40, 30}, Qt::green) + std::string(3 * 1024 * 1024, '\0'));
   Picture("next.jpg", {50, 40}, Qt::blue);
   Picture("last.jpg", {20, 10}, Qt::yellow);
-  int refused = 0;
+  Open();
+  form_->show();
+  EXPECT_EQ(Shown(), QSize(40, 30));
+  // The display's own loads are under test: no read-ahead from here on. One
+  // already under way may still meet the refusal on its own thread (and then
+  // has nothing ready); only the window's thread is counted.
+  Display()->SetPrefetchBudget(0);
+  Display()->CancelPrefetch();
+  std::atomic<int> refused{0};
+  const std::thread::id windowThread = std::this_thread::get_id();
   ScaledPicture::SetAllocator([&](std::size_t size) {
     if (size > 1024 * 1024) {
-      ++refused;
+      if (std::this_thread::get_id() == windowThread) ++refused;
       throw std::bad_alloc();
     }
     return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
@@ -478,9 +489,6 @@ TEST_F(GalleryTest, AFailedAllocationIsALoadFailureAndThePicturesAfterItLoad) {
   struct Restore {
     ~Restore() { ScaledPicture::SetAllocator(nullptr); }
   } restore;
-  Open();
-  form_->show();
-  EXPECT_EQ(Shown(), QSize(40, 30));
   ClickItem(1);
   EXPECT_EQ(refused, 1);
   EXPECT_EQ(Shown(), QSize(40, 30));
@@ -781,6 +789,119 @@ TEST_F(ImageAspectTest, AFailedAllocationFailsTheLoadAndKeepsThePicture) {
   EXPECT_TRUE(Near(display_.Prepare(1).pixelColor(10, 10), Qt::green));
   display_.Picture().LoadFromFile(Path("big.jpg"));
   EXPECT_EQ(display_.Held().DecodedSize(), QSize(800, 600));
+}
+
+// --- pictures read ahead ------------------------------------------------------------
+
+// Waits (a few seconds at most) until the display has `count` pictures ready.
+bool PrefetchedWithin(const TImageAspect& display, int count) {
+  for (int i = 0; i < 1000 && display.PrefetchedCount() < count; ++i) QTest::qWait(5);
+  return display.PrefetchedCount() >= count;
+}
+
+TEST_F(ImageAspectTest, APictureReadAheadIsShownAsALoadWouldShowIt) {
+  display_.Prefetch({Path("big.jpg"), Path("small.jpg")});
+  ASSERT_TRUE(PrefetchedWithin(display_, 2));
+  display_.Picture().LoadFromFile(Path("big.jpg"));
+  EXPECT_EQ(display_.PrefetchedCount(), 1) << "taken out";
+  EXPECT_EQ(display_.Picture().Width(), 1600);
+  EXPECT_EQ(display_.Held().DecodeScale(), 2);
+  EXPECT_EQ(display_.Prepare(1).size(), QSize(551, 413));
+  EXPECT_TRUE(Near(display_.Prepare(1).pixelColor(300, 200), Qt::red));
+
+  // Read ahead for another size: not used, loaded afresh for this one.
+  display_.resize(100, 100);
+  display_.Picture().LoadFromFile(Path("small.jpg"));
+  EXPECT_EQ(display_.Prepare(1).size(), QSize(100, 75));
+  EXPECT_TRUE(Near(display_.Prepare(1).pixelColor(50, 40), Qt::blue));
+}
+
+TEST_F(ImageAspectTest, AFileChangedSinceItWasReadAheadIsReadAgain) {
+  display_.Prefetch({Path("big.jpg")});
+  ASSERT_TRUE(PrefetchedWithin(display_, 1));
+  disc_.AddFile("big.jpg", SolidJpeg({800, 600}, Qt::green));  // another size and time
+  display_.Picture().LoadFromFile(Path("big.jpg"));
+  EXPECT_EQ(display_.Picture().Width(), 800);
+  EXPECT_TRUE(Near(display_.Prepare(1).pixelColor(300, 200), Qt::green));
+
+  // Gone, or no longer a picture: the load fails as it would have.
+  display_.Prefetch({Path("small.jpg")});
+  ASSERT_TRUE(PrefetchedWithin(display_, 1));
+  fs::remove(disc_.Root() / "small.jpg");
+  EXPECT_THROW(display_.Picture().LoadFromFile(Path("small.jpg")), EFOpenError);
+  disc_.AddFile("small.jpg", SolidJpeg({40, 30}, Qt::blue));
+  display_.Prefetch({Path("small.jpg")});
+  ASSERT_TRUE(PrefetchedWithin(display_, 1));
+  disc_.AddFile("small.jpg", "no longer a JPEG");
+  EXPECT_THROW(display_.Picture().LoadFromFile(Path("small.jpg")), EJPEG);
+  EXPECT_EQ(display_.Picture().Width(), 800) << "the picture shown stays";
+}
+
+TEST_F(ImageAspectTest, ReadsAheadWithinItsBudgetAndDropsWhatIsNoLongerAskedFor) {
+  disc_.AddFile("green.jpg", SolidJpeg({64, 48}, Qt::green));
+  disc_.AddFile("text.jpg", "not a JPEG");
+  display_.Prefetch({Path("big.jpg"), Path("small.jpg"), Path("green.jpg")});
+  ASSERT_TRUE(PrefetchedWithin(display_, 2));
+  QTest::qWait(50);
+  EXPECT_EQ(display_.PrefetchedCount(), 2) << "two at most, the first two asked for";
+
+  display_.Prefetch({Path("green.jpg"), Path("text.jpg")});
+  ASSERT_TRUE(PrefetchedWithin(display_, 1));
+  QTest::qWait(50);
+  EXPECT_EQ(display_.PrefetchedCount(), 1) << "the others dropped; a failure is never ready";
+  display_.CancelPrefetch();
+  EXPECT_EQ(display_.PrefetchedCount(), 0);
+
+  display_.SetPrefetchBudget(0);
+  display_.Prefetch({Path("big.jpg")});
+  QTest::qWait(50);
+  EXPECT_EQ(display_.PrefetchedCount(), 0);
+}
+
+TEST_F(GalleryTest, SteppingThroughPicturesReadAheadShowsTheSameAsWithout) {
+  Index("A.JPG;yes;no;no;no;no;First\nB.JPG;yes;no;no;no;no;Second\n"
+        "C.JPG;yes;no;no;no;no;Third\nD.JPG;yes;no;no;no;no;Fourth\n"
+        "E.JPG;no;yes;no;no;no;Outcrop\n");
+  Picture("A.JPG", {800, 600}, Qt::red);
+  Picture("B.JPG", {600, 800}, Qt::green);
+  Picture("C.JPG", {400, 300}, Qt::blue);
+  Picture("E.JPG", {400, 300}, Qt::yellow);
+  // D.JPG is missing.
+  Open();
+  form_->Show();
+  QApplication::processEvents();
+  TImageAspect* display = Display();
+  ASSERT_TRUE(PrefetchedWithin(*display, 1)) << "B.JPG, the next";
+
+  ClickItem(1);
+  EXPECT_EQ(Label(), "B.JPG");
+  EXPECT_EQ(Caption(), "Second");
+  EXPECT_EQ(Shown(), QSize(600, 800));
+  ASSERT_TRUE(PrefetchedWithin(*display, 2)) << "C.JPG, then a.jpg";
+
+  // Changed on disc after it was read ahead: shown as it is now.
+  disc_.AddFile(kFigures + "C.JPG", SolidJpeg({300, 300}, Qt::magenta));
+  ClickItem(2);
+  EXPECT_EQ(Label(), "C.JPG");
+  EXPECT_EQ(Shown(), QSize(300, 300));
+  EXPECT_TRUE(Near(display->Prepare(1).pixelColor(10, 10), Qt::magenta));
+
+  ClickItem(3);  // missing: the message, and everything stays
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "Yikes! File does not exist");
+  EXPECT_EQ(Label(), "C.JPG");
+  EXPECT_EQ(Shown(), QSize(300, 300));
+
+  ClickItem(0);
+  EXPECT_EQ(Label(), "A.JPG");
+  EXPECT_EQ(Caption(), "First");
+  EXPECT_TRUE(Near(display->Prepare(1).pixelColor(10, 10), Qt::red));
+
+  // Another category: nothing read ahead for the last one is kept.
+  ClickCategory(1);
+  EXPECT_EQ(Names(List()), std::vector<std::string>{"E.JPG"});
+  EXPECT_EQ(Label(), "E.JPG");
+  EXPECT_EQ(display->PrefetchedCount(), 0);
 }
 
 // --- the list box ------------------------------------------------------------------

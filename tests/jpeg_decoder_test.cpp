@@ -60,7 +60,7 @@ struct Decoded {
   }
 };
 
-Decoded Decode(const Bytes& file, int denom = 1, const JpegLimits& limits = {}) {
+Decoded Decode(const Bytes& file, int denom = 1, const JpegLimits& limits = {}, int num = 1) {
   Decoded d;
   JpegDecompressor jpeg;
   jpeg.SetLimits(limits);
@@ -69,7 +69,7 @@ Decoded Decode(const Bytes& file, int denom = 1, const JpegLimits& limits = {}) 
     d.failedAt = Step::kOpen;
     return d;
   }
-  d.status = jpeg.Start(denom);
+  d.status = jpeg.Start(num, denom);
   if (!d.status.ok()) {
     d.failedAt = Step::kStart;
     return d;
@@ -88,7 +88,7 @@ struct ReferenceError {
   std::jmp_buf jump;
 };
 
-bool ReferenceDecode(const Bytes& file, int denom, Bytes* rgb) {
+bool ReferenceDecode(const Bytes& file, int denom, Bytes* rgb, int num = 1) {
   jpeg_decompress_struct cinfo;
   ReferenceError err;
   cinfo.err = jpeg_std_error(&err.pub);
@@ -104,7 +104,7 @@ bool ReferenceDecode(const Bytes& file, int denom, Bytes* rgb) {
   jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = JCS_RGB;
-  cinfo.scale_num = 1;
+  cinfo.scale_num = static_cast<unsigned int>(num);
   cinfo.scale_denom = static_cast<unsigned int>(denom);
   jpeg_start_decompress(&cinfo);
   rgb->assign(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_height * 3, 0);
@@ -219,12 +219,13 @@ TEST(JpegPixels, MatchPlainLibjpegAtEveryScale) {
   for (const char* file : {"baseline_420_75x45.jpg", "progressive_75x45.jpg", "grayscale_40x30.jpg",
                            "textured_64x64.jpg"}) {
     const Bytes bytes = ReadFixture(file);
-    for (int denom : {1, 2, 4, 8}) {
-      SCOPED_TRACE(std::string(file) + " 1/" + std::to_string(denom));
-      const Decoded ours = Decode(bytes, denom);
+    const std::pair<int, int> scales[] = {{1, 1}, {1, 2}, {1, 4}, {1, 8}, {3, 8}, {5, 8}, {7, 8}};
+    for (const auto& [num, denom] : scales) {
+      SCOPED_TRACE(std::string(file) + " " + std::to_string(num) + "/" + std::to_string(denom));
+      const Decoded ours = Decode(bytes, denom, {}, num);
       ASSERT_TRUE(ours.status.ok()) << ours.status.message;
       Bytes reference;
-      ASSERT_TRUE(ReferenceDecode(bytes, denom, &reference));
+      ASSERT_TRUE(ReferenceDecode(bytes, denom, &reference, num));
       EXPECT_TRUE(ours.rgb == reference);
     }
   }
@@ -396,6 +397,8 @@ TEST(JpegCalls, StepsOutOfOrderAreRefusedCleanly) {
   EXPECT_EQ(jpeg.ReadInto(pixels.data(), 75 * 3).code, bad);
   EXPECT_EQ(jpeg.OutputWidth(), 0);
   for (int denom : {0, 3, 16, -1}) EXPECT_EQ(jpeg.Start(denom).code, bad) << denom;
+  for (auto [num, denom] : {std::pair{0, 8}, {17, 8}, {3, 4}, {2, 2}, {-1, 8}})
+    EXPECT_EQ(jpeg.Start(num, denom).code, bad) << num << "/" << denom;
 
   ASSERT_TRUE(jpeg.Start(1).ok());
   EXPECT_EQ(jpeg.Start(1).code, bad);
@@ -420,6 +423,27 @@ TEST(JpegCalls, NothingGoesOnAfterAFailure) {
   const std::size_t stride = static_cast<std::size_t>(other.OutputWidth()) * 3;
   EXPECT_EQ(other.ReadInto(pixels.data(), stride).code, JpegTruncatedCode());
   EXPECT_EQ(other.ReadInto(pixels.data(), stride).code, JpegBadCallCode());
+}
+
+TEST(JpegCalls, ARaisedCancelFlagGivesUpTheDecode) {
+  const Bytes file = ReadFixture("textured_64x64.jpg");
+  std::atomic<bool> cancel{false};
+  JpegDecompressor jpeg;
+  jpeg.SetCancel(&cancel);
+  ASSERT_TRUE(jpeg.Open(file.data(), file.size()).ok());
+  ASSERT_TRUE(jpeg.Start().ok());
+  cancel = true;
+  Bytes pixels(64 * 64 * 3);
+  const JpegStatus status = jpeg.ReadInto(pixels.data(), 64 * 3);
+  EXPECT_EQ(status.code, JpegCancelledCode());
+  EXPECT_EQ(status.message, ErrorText(JpegCancelledCode()));
+
+  cancel = false;  // lowered: decodes as usual
+  JpegDecompressor again;
+  again.SetCancel(&cancel);
+  ASSERT_TRUE(again.Open(file.data(), file.size()).ok());
+  ASSERT_TRUE(again.Start().ok());
+  EXPECT_TRUE(again.ReadInto(pixels.data(), 64 * 3).ok());
 }
 
 TEST(JpegCalls, AbandoningADecompressionReleasesIt) {
@@ -456,6 +480,28 @@ TEST(JpegScaleDenomFor, PicksTheSmallestOutputCoveringTheTarget) {
     EXPECT_EQ(JpegScaleDenomFor(c.w, c.h, c.tw, c.th), c.want)
         << c.w << "x" << c.h << " -> " << c.tw << "x" << c.th;
   }
+}
+
+TEST(JpegScaleEighthsFor, PicksTheSmallestEighthCoveringTheTarget) {
+  struct Case {
+    int w, h, tw, th, want;
+  };
+  const Case cases[] = {
+      {4000, 3000, 1333, 1000, 3},  // 1500 x 1125
+      {4000, 3000, 1501, 1000, 4},  {4000, 3000, 551, 413, 2},  {4000, 3000, 500, 375, 1},
+      {4000, 3000, 4000, 3000, 8},  {4000, 3000, 9000, 10, 8},  // never above 8/8
+      {75, 45, 29, 17, 3},                                      // ceil(28.1), ceil(16.9)
+      {75, 45, 30, 17, 4},          {4000, 3000, 0, 0, 1},     {4000, 3000, 3500, 0, 7},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JpegScaleEighthsFor(c.w, c.h, c.tw, c.th), c.want)
+        << c.w << "x" << c.h << " -> " << c.tw << "x" << c.th;
+  }
+  // The decoder's output at that scale is the size computed.
+  const Decoded d = Decode(ReadFixture("baseline_420_75x45.jpg"), 8, {}, 3);
+  ASSERT_TRUE(d.status.ok()) << d.status.message;
+  EXPECT_EQ(d.width, 29);
+  EXPECT_EQ(d.height, 17);
 }
 
 }  // namespace

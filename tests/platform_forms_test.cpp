@@ -11,6 +11,8 @@
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
+#include "platform/graphics.h"
+#include "platform/picture_prefetch.h"
 #include "platform/radio_group.h"
 #include "support/test_support.h"
 
@@ -278,6 +280,37 @@ TEST(Picture, IsScaledSmoothlyAboveOneHundredPercent) {
     if (level > 30 && level < 225) ++greys;
   }
   EXPECT_GT(greys, 4);
+}
+
+TEST(PictureLoading, APictureDecodedAheadIsTakenOnlyForItsUnchangedFile) {
+  AppHarness app("/disc/");
+  TempDisc disc;
+  const std::string real = disc.Folder() + "real.jpg";
+  disc.CopyFile("real.jpg", TestData("baseline_420_75x45.jpg"));
+  QImage ahead(8, 4, QImage::Format_RGB888);
+  ahead.fill(Qt::green);
+
+  // Unchanged: the picture decoded ahead, once.
+  TPicture picture;
+  TPicture::OfferPreloaded(real, ahead, StampOf(real));
+  picture.LoadFromFile(real);
+  EXPECT_EQ(picture.Image(), ahead);
+  picture.LoadFromFile(real);
+  EXPECT_EQ(picture.Width(), 75) << "read from the file the second time";
+
+  // Another name is read from its file, and leaves the offer for its own.
+  TPicture::OfferPreloaded(real, ahead, StampOf(real));
+  disc.CopyFile("other.jpg", TestData("baseline_420_75x45.jpg"));
+  picture.LoadFromFile(disc.Folder() + "other.jpg");
+  EXPECT_EQ(picture.Width(), 75);
+  picture.LoadFromFile(real);
+  EXPECT_EQ(picture.Image(), ahead);
+
+  // Changed since it was read: read again, failing as the file now does.
+  TPicture::OfferPreloaded(real, ahead, StampOf(real));
+  disc.AddFile("real.jpg", "no longer a JPEG");
+  EXPECT_THROW(picture.LoadFromFile(real), EJPEG);
+  EXPECT_EQ(picture.Image(), ahead) << "the failed load kept the picture";
 }
 
 TEST(LinkLabel, HoverSwapsTheLookAndAClickOpensTheTrimmedTarget) {

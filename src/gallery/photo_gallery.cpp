@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <algorithm>
+#include <vector>
 
 #include "platform/application.h"
 #include "platform/controls.h"
@@ -76,6 +77,7 @@ void TPhotoForm::FormCreate(QObject*) {
 void TPhotoForm::CatGroupClick(QObject*) {
   Dispatch([&] {
     const int k = ui->CatGroup->ItemIndex();
+    ui->ImageAspect1->CancelPrefetch();
     TListItems& items = ui->jpgListBox->Items();
     items.Clear();
     if (k < 0 || k >= kCategoryCount) return;
@@ -121,7 +123,23 @@ void TPhotoForm::jpgListBoxClick(QObject*) {
       ui->Memo1->ScrollCaret();
       break;
     }
+    PrefetchNeighbours();
   });
+}
+
+// The pictures a person is likely to step to from the one shown: the next
+// in the list, then the previous.
+void TPhotoForm::PrefetchNeighbours() {
+  const int shown = ui->jpgListBox->ItemIndex();
+  TListItems& items = ui->jpgListBox->Items();
+  std::vector<std::string> paths;
+  for (const int i : {shown + 1, shown - 1}) {
+    if (i < 0 || i >= items.Count()) continue;
+    const std::string name(items.Strings(i));
+    if (AnsiUpperCase(ExtractFileExt(name)) == ".JPG" && IsGalleryFileName(name))
+      paths.push_back(GalleryFolder() + name);
+  }
+  ui->ImageAspect1->Prefetch(paths);
 }
 
 void TPhotoForm::CloseButtonClick(QObject*) {

@@ -45,6 +45,8 @@ class TPhotoForm : public TForm {
   void CloseButtonClick(QObject* Sender);
 
  private:
+  void PrefetchNeighbours();
+
   std::unique_ptr<Ui::PhotoForm> ui;
   ::PhotoIndex PhotoIndex;
 };

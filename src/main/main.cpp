@@ -4,10 +4,12 @@
 #include <QIcon>
 
 #include "main/main_form.h"
+#include "main/startup_preload.h"
 #include "platform/application.h"
 
 int main(int, char* argv[]) {
   UseBundledPlugins();
+  StartupPreload preload(TForm1::kBackgroundPicture);
   // The program reads no command line: Qt sees only the program's name, so
   // none of its own options (-stylesheet, -platform, -style ...) applies.
   char fallbackName[] = "TesselCD";
@@ -15,6 +17,7 @@ int main(int, char* argv[]) {
   char* qtArgv[] = {argv[0] ? argv[0] : fallbackName, nullptr};
   QApplication qt(qtArgc, qtArgv);
   QApplication::setWindowIcon(QIcon(":/tesselcd.png"));
+  preload.Wait();
   try {
     Application()->Initialize();
     Application()->SetTitle("Tessel Interactive CD");

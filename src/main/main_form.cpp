@@ -24,7 +24,7 @@ TForm1::~TForm1() { delete ui; }
 void TForm1::FormCreate(QObject*) {
   // The background is looked up in the current folder, not under the
   // program folder: a start from another working folder shows no picture.
-  Dispatch([&] { ui->Image2->Picture().LoadFromFile("home.jpg"); });
+  Dispatch([&] { ui->Image2->Picture().LoadFromFile(kBackgroundPicture); });
 }
 
 void TForm1::FormResize(QObject*) {

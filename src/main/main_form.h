@@ -12,6 +12,9 @@ class TForm1 : public TForm {
   Q_OBJECT
 
  public:
+  // The background picture, looked up in the current folder.
+  static constexpr const char* kBackgroundPicture = "home.jpg";
+
   explicit TForm1(QWidget* owner);
   ~TForm1() override;
 

@@ -2,6 +2,7 @@
 
 #include <QEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTextBlock>
@@ -27,7 +28,10 @@ QImage LoadResourcePicture(const QString& path) {
     }
     return jpeg.Image();
   }
-  return QImage::fromData(bytes);
+  // The kind from the name: without it, Qt's image readers try every
+  // plugin they have on the bytes, loading each.
+  const QByteArray kind = QFileInfo(path).suffix().toUpper().toLatin1();
+  return QImage::fromData(bytes, kind.isEmpty() ? nullptr : kind.constData());
 }
 
 QColor ParentFace(const QWidget* w) {

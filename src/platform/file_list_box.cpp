@@ -1,5 +1,6 @@
 #include "platform/file_list_box.h"
 
+#include <QCollator>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <algorithm>
@@ -34,46 +35,105 @@ bool GlobMatches(const std::u32string& name, const std::u32string& pattern) {
   return p == pattern.size();
 }
 
-bool MatchesFolded(const std::u32string& key, std::string_view mask) {
+// A mask split at ";" into its patterns, each folded once.
+struct FoldedMask {
+  bool all = false;
+  std::vector<std::u32string> patterns;
+};
+
+FoldedMask FoldMask(std::string_view mask) {
+  FoldedMask folded;
   std::size_t begin = 0;
   for (;;) {
     const std::size_t end = std::min(mask.find(';', begin), mask.size());
     std::string_view one = mask.substr(begin, end - begin);
     while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
     while (!one.empty() && one.back() == ' ') one.remove_suffix(1);
-    if (one == "*" || one == "*.*") return true;
-    if (!one.empty() && GlobMatches(key, host::CaseFoldKey(one))) return true;
-    if (end == mask.size()) return false;
+    if (one == "*" || one == "*.*") folded.all = true;
+    else if (!one.empty()) folded.patterns.push_back(host::CaseFoldKey(one));
+    if (end == mask.size()) return folded;
     begin = end + 1;
   }
+}
+
+bool IsAscii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// host::CaseFoldKey(name) into a buffer used again from name to name; an
+// ASCII name, the common case, is folded here as CaseFoldKey folds ASCII.
+void FoldInto(std::string_view name, std::u32string& key) {
+  if (!IsAscii(name)) {
+    key = host::CaseFoldKey(name);
+    return;
+  }
+  key.resize(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    key[i] = static_cast<char32_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+}
+
+bool MatchesFolded(std::string_view name, const FoldedMask& mask, std::u32string& key) {
+  if (mask.all) return true;
+  if (mask.patterns.empty()) return false;
+  FoldInto(name, key);
+  for (const std::u32string& pattern : mask.patterns)
+    if (GlobMatches(key, pattern)) return true;
+  return false;
+}
+
+QString Shown(const std::string& name) {
+  if (IsAscii(name)) return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  return QString::fromStdString(host::ToDisplayUtf8(name));
 }
 
 }  // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
-  return MatchesFolded(host::CaseFoldKey(name), mask);
+  std::u32string key;
+  return MatchesFolded(name, FoldMask(mask), key);
 }
 
-std::vector<std::string> SelectFiles(const std::vector<host::DirEntry>& entries,
-                                     std::string_view mask) {
+QLocale CollationLocale() {
+  const QLocale user;
+  if (user.language() == QLocale::C) return QLocale(QLocale::English, QLocale::UnitedStates);
+  return user;
+}
+
+std::vector<Listed> SelectFiles(const std::vector<host::DirEntry>& entries, std::string_view mask,
+                                const QLocale& collation) {
+  const FoldedMask folded = FoldMask(mask);
+  QCollator collator(collation);
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  collator.setNumericMode(false);
+  collator.setIgnorePunctuation(false);
+  // Each entry's key is made once; sorting then compares bytes.
   struct Keyed {
-    std::u32string key;
+    QCollatorSortKey key;
     const std::string* name;
+    QString shown;
   };
   std::vector<Keyed> kept;
   kept.reserve(entries.size());
+  std::u32string key;
   for (const host::DirEntry& entry : entries) {
     if (entry.isDirectory || entry.isHidden || !host::ProgramPathCanName(entry.name)) continue;
-    std::u32string key = host::CaseFoldKey(entry.name);
-    if (MatchesFolded(key, mask)) kept.push_back({std::move(key), &entry.name});
+    if (!MatchesFolded(entry.name, folded, key)) continue;
+    QString shown = Shown(entry.name);
+    QCollatorSortKey sortKey = collator.sortKey(shown);
+    kept.push_back({std::move(sortKey), &entry.name, std::move(shown)});
   }
   std::sort(kept.begin(), kept.end(), [](const Keyed& a, const Keyed& b) {
-    return a.key != b.key ? a.key < b.key : *a.name < *b.name;
+    const int order = a.key.compare(b.key);
+    return order != 0 ? order < 0 : *a.name < *b.name;
   });
-  std::vector<std::string> names;
-  names.reserve(kept.size());
-  for (const Keyed& k : kept) names.push_back(*k.name);
-  return names;
+  std::vector<Listed> listed;
+  listed.reserve(kept.size());
+  for (Keyed& k : kept) listed.push_back({*k.name, std::move(k.shown)});
+  return listed;
 }
 
 }  // namespace filelist
@@ -101,11 +161,16 @@ void TFileListBox::SetDirectory(std::string_view programPath) {
     if (!previous.empty()) host::SetCurrentDir(previous);
     throw EInOutError("Cannot read folder " + std::string(programPath));
   }
-  std::vector<std::string> names = filelist::SelectFiles(entries, mask_);
+  std::vector<filelist::Listed> listed = filelist::SelectFiles(entries, mask_);
 
+  std::vector<std::string> names;
+  names.reserve(listed.size());
   QStringList shown;
-  shown.reserve(static_cast<qsizetype>(names.size()));
-  for (const std::string& name : names) shown << QString::fromStdString(host::ToDisplayUtf8(name));
+  shown.reserve(static_cast<qsizetype>(listed.size()));
+  for (filelist::Listed& entry : listed) {
+    names.push_back(std::move(entry.name));
+    shown << std::move(entry.shown);
+  }
   directory_ = std::move(full);
   names_ = std::move(names);
   QListWidget::clear();

@@ -1,10 +1,13 @@
 #pragma once
-// The file list: the plain files of one folder that match a mask, sorted
-// without regard to case. Names are kept as the file system stores them and
-// shown through host::ToDisplayUtf8, so a Windows-1252 name on a copied disc
-// is listed, shown readably and handed on with its stored bytes.
+// The file list: the plain files of one folder that match a mask, in the
+// order a person reads them (see filelist::SelectFiles). Names are kept as
+// the file system stores them and shown through host::ToDisplayUtf8, so a
+// Windows-1252 name on a copied disc is listed, shown readably and handed on
+// with its stored bytes.
 
 #include <QListWidget>
+#include <QLocale>
+#include <QString>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,13 +22,27 @@ namespace filelist {
 // "*.*" match every name.
 bool MatchesMask(std::string_view name, std::string_view mask);
 
-// The names the list shows for a folder's entries: plain files only
+// The locale whose alphabetical order the list uses: the user's, or where
+// the user has chosen none (the "C" or POSIX locale of a bare system),
+// English, whose order is the Unicode default one.
+QLocale CollationLocale();
+
+// One entry of the list: the name as stored and the text shown for it.
+struct Listed {
+  std::string name;
+  QString shown;
+};
+
+// The entries the list shows for a folder's entries: plain files only
 // (folders, hidden and system entries left out) that match the mask, sorted
-// without regard to case (byte order between names that differ only in case).
-// Where "\" is not a path delimiter of the host, names holding one are left
-// out too: a program path could not name them.
-std::vector<std::string> SelectFiles(const std::vector<host::DirEntry>& entries,
-                                     std::string_view mask);
+// alphabetically without regard to case by the collation of `collation`:
+// letters with accents beside their base letter, punctuation such as "_"
+// before letters. Names that collate equal keep the byte order of their
+// stored names, so the order is the same on every run. Where "\" is not a
+// path delimiter of the host, names holding one are left out too: a
+// program path could not name them.
+std::vector<Listed> SelectFiles(const std::vector<host::DirEntry>& entries, std::string_view mask,
+                                const QLocale& collation = CollationLocale());
 
 }  // namespace filelist
 

@@ -5,6 +5,7 @@
 #include "platform/application.h"
 #include "platform/host.h"
 #include "platform/jpeg_decoder.h"
+#include "platform/picture_prefetch.h"
 #include "platform/sysutils.h"
 
 void ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) {
@@ -44,7 +45,33 @@ void TRasterImage::LoadFromFile(const std::string& fileName) {
   image_ = std::move(image);
 }
 
+namespace {
+struct Preloaded {
+  std::string fileName;
+  QImage image;
+  FileStamp stamp;
+};
+std::optional<Preloaded>& PreloadedPicture() {
+  static std::optional<Preloaded> picture;
+  return picture;
+}
+}  // namespace
+
+void TPicture::OfferPreloaded(const std::string& fileName, const QImage& image,
+                              const FileStamp& stamp) {
+  PreloadedPicture() = Preloaded{fileName, image, stamp};
+}
+
 void TPicture::LoadFromFile(const std::string& fileName) {
+  if (std::optional<Preloaded>& preloaded = PreloadedPicture();
+      preloaded && preloaded->fileName == fileName) {
+    const Preloaded taken = std::move(*preloaded);
+    preloaded.reset();
+    if (taken.stamp.regular && StampOf(fileName) == taken.stamp) {
+      Assign(taken.image);
+      return;
+    }
+  }
   std::string ext = ExtractFileExt(fileName);
   if (!ext.empty()) ext.erase(0, 1);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -3,6 +3,7 @@
 // extension. JPEG files are decoded with libjpeg-turbo.
 
 #include <QImage>
+#include <optional>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,8 +37,20 @@ class TRasterImage : public TGraphic {
   void LoadFromFile(const std::string& fileName) override;
 };
 
+struct FileStamp;
+
 class TPicture {
  public:
+  // A picture decoded ahead of time, on another thread, from a file the
+  // program is about to load (the menu window's background at start-up),
+  // with the file's stamp taken before it was read. The next LoadFromFile
+  // of exactly that name takes it instead of reading the file again, when
+  // the file still has that stamp; otherwise it reads the file itself, so
+  // what it shows and raises is what it would have been. Call on the
+  // thread the pictures are used on.
+  static void OfferPreloaded(const std::string& fileName, const QImage& image,
+                             const FileStamp& stamp);
+
   // Chooses the graphic class by the file's extension, without regard to
   // case ("jpg" and "jpeg": JPEG; "bmp", "ico": raster). An unknown
   // extension raises EInvalidGraphic. A failed load keeps the old picture.

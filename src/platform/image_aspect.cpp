@@ -5,18 +5,28 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <new>
 
 #include "platform/application.h"
 #include "platform/host.h"
 #include "platform/jpeg_decoder.h"
+#include "platform/picture_prefetch.h"
 #include "platform/sysutils.h"
 
 namespace {
 
-ScaledPicture::Allocator& CurrentAllocator() {
-  static ScaledPicture::Allocator allocator;
+// The allocator is shared with the read-ahead thread: each use takes its own
+// reference, so replacing it never pulls it from under a running call.
+std::mutex allocatorMutex;
+std::shared_ptr<const ScaledPicture::Allocator>& AllocatorSlot() {
+  static std::shared_ptr<const ScaledPicture::Allocator> allocator;
   return allocator;
+}
+std::shared_ptr<const ScaledPicture::Allocator> CurrentAllocator() {
+  std::lock_guard<std::mutex> lock(allocatorMutex);
+  return AllocatorSlot();
 }
 
 // A byte buffer that keeps its memory from use to use and never clears it:
@@ -32,8 +42,9 @@ class Buffer {
       capacity_ = 0;
       size_ = 0;
       try {
-        const ScaledPicture::Allocator& allocate = CurrentAllocator();
-        data_ = allocate ? allocate(size) : std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
+        const auto allocate = CurrentAllocator();
+        data_ = allocate ? (*allocate)(size)
+                         : std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
       } catch (const std::bad_alloc&) {
         throw EOutOfMemory("Out of memory");
       }
@@ -81,6 +92,11 @@ ScaledPicture::Kind KindOf(const std::string& fileName) {
 
 using TargetFor = ScaledPicture::TargetFor;
 
+QSize ToDevicePixels(const QRect& rect, qreal devicePixelRatio) {
+  return QSize(static_cast<int>(std::lround(rect.width() * devicePixelRatio)),
+               static_cast<int>(std::lround(rect.height() * devicePixelRatio)));
+}
+
 }  // namespace
 
 // --- ScaledPicture --------------------------------------------------------------
@@ -102,6 +118,7 @@ struct ScaledPicture::State {
   Buffer spareBytes;
   Buffer sparePixels;
   JpegLimits limits;
+  const std::atomic<bool>* cancel = nullptr;
 
   QImage Decoded() const {
     if (!loaded) return {};
@@ -122,11 +139,16 @@ struct ScaledPicture::State {
                      Buffer& into) const {
     JpegDecompressor jpeg;
     jpeg.SetLimits(limits);
+    jpeg.SetCancel(cancel);
     JpegStatus status = jpeg.Open(data, size);
     if (!status.ok()) throw EJPEG(status.message);
     JpegOut out;
     out.full = QSize(jpeg.ImageWidth(), jpeg.ImageHeight());
     const QSize target = targetFor(out.full);
+    // Only 1/1, 1/2, 1/4 and 1/8: the library's other M/8 scales decode
+    // through plain C IDCTs, and on a 12 MP photograph 3/8 takes longer
+    // than 1/2 by more than the smaller resample saves (gallery_bench,
+    // BM_ScaleChoice), 5/8 to 7/8 longer than 1/1.
     out.scale =
         JpegScaleDenomFor(out.full.width(), out.full.height(), target.width(), target.height());
     status = jpeg.Start(out.scale);
@@ -187,9 +209,15 @@ struct ScaledPicture::State {
 ScaledPicture::ScaledPicture() : state_(std::make_unique<State>()) {}
 ScaledPicture::~ScaledPicture() = default;
 
-void ScaledPicture::SetAllocator(Allocator allocator) { CurrentAllocator() = std::move(allocator); }
+void ScaledPicture::SetAllocator(Allocator allocator) {
+  auto replacement =
+      allocator ? std::make_shared<const Allocator>(std::move(allocator)) : nullptr;
+  std::lock_guard<std::mutex> lock(allocatorMutex);
+  AllocatorSlot() = std::move(replacement);
+}
 
 void ScaledPicture::SetLimits(const JpegLimits& limits) { state_->limits = limits; }
+void ScaledPicture::SetCancel(const std::atomic<bool>* cancel) { state_->cancel = cancel; }
 
 void ScaledPicture::LoadFromFile(const std::string& fileName, const TargetFor& targetFor) {
   const Kind kind = KindOf(fileName);
@@ -238,6 +266,13 @@ const QImage& ScaledPicture::Render(QSize target, qreal devicePixelRatio) {
 void TAspectPicture::LoadFromFile(const std::string& fileName) {
   TImageAspect& display = *owner_;
   const qreal dpr = display.devicePixelRatioF();
+  if (display.prefetch_) {
+    if (auto ready = display.prefetch_->Take(fileName, {display.size(), dpr})) {
+      display.held_ = std::move(ready);
+      display.update();
+      return;
+    }
+  }
   display.held_->LoadFromFile(fileName, [&](QSize picture) {
     return display.DeviceSize(TImageAspect::DrawRect(display.size(), picture), dpr);
   });
@@ -259,6 +294,29 @@ TImageAspect::TImageAspect(QWidget* parent)
     : QWidget(parent), picture_(this), held_(std::make_unique<ScaledPicture>()) {}
 
 TImageAspect::~TImageAspect() = default;
+
+void TImageAspect::Prefetch(const std::vector<std::string>& fileNames) {
+  if (prefetchBudget_ == 0) return;
+  if (!prefetch_) {
+    prefetch_ = std::make_unique<PicturePrefetch>(
+        [](const PicturePrefetch::Area& area, QSize picture) {
+          return ToDevicePixels(DrawRect(area.size, picture), area.devicePixelRatio);
+        },
+        prefetchBudget_);
+  }
+  prefetch_->Request(fileNames, {size(), devicePixelRatioF()});
+}
+
+void TImageAspect::CancelPrefetch() {
+  if (prefetch_) prefetch_->Cancel();
+}
+
+void TImageAspect::SetPrefetchBudget(int pictures) {
+  prefetchBudget_ = std::max(0, pictures);
+  prefetch_.reset();
+}
+
+int TImageAspect::PrefetchedCount() const { return prefetch_ ? prefetch_->ReadyCount() : 0; }
 
 QRect TImageAspect::DrawRect(QSize area, QSize picture) {
   if (area.isEmpty() || picture.isEmpty()) return {};
@@ -282,8 +340,7 @@ double TImageAspect::ScaleFactor(QSize area, QSize picture) {
 QRect TImageAspect::DrawRect() const { return DrawRect(size(), held_->Size()); }
 
 QSize TImageAspect::DeviceSize(const QRect& rect, qreal devicePixelRatio) const {
-  return QSize(static_cast<int>(std::lround(rect.width() * devicePixelRatio)),
-               static_cast<int>(std::lround(rect.height() * devicePixelRatio)));
+  return ToDevicePixels(rect, devicePixelRatio);
 }
 
 const QImage& TImageAspect::Prepare(qreal devicePixelRatio) {

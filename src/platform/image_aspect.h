@@ -10,8 +10,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/jpeg_decoder.h"
+
+class PicturePrefetch;
 
 // A picture held for display at any size, without a window: the file's
 // bytes, the picture decoded at a reduced scale, and the image resampled to
@@ -42,6 +45,9 @@ class ScaledPicture {
 
   // The decoder's limits for the pictures to come (the defaults otherwise).
   void SetLimits(const JpegLimits& limits);
+  // A flag that gives up the JPEG decodes to come when raised (they fail
+  // with EJPEG); null for none.
+  void SetCancel(const std::atomic<bool>* cancel);
 
   // Loads a file (a program path), choosing the kind by its extension
   // without regard to case: "jpg" and "jpeg" are JPEG, "bmp" and "ico" go
@@ -130,6 +136,20 @@ class TImageAspect : public QWidget {
   const QImage& Prepare(qreal devicePixelRatio);
   const ScaledPicture& Held() const { return *held_; }
 
+  // Reads and decodes these files (program paths, the likeliest first) on
+  // a worker thread, ready to be shown at the display's present size and
+  // screen; a later call replaces the list. Loading one of them then only
+  // takes the paint, unless the file changed since it was read or the
+  // display's size did. At most PrefetchBudget() pictures are kept.
+  void Prefetch(const std::vector<std::string>& fileNames);
+  // Drops every picture read ahead and everything asked for.
+  void CancelPrefetch();
+  int PrefetchBudget() const { return prefetchBudget_; }
+  // 0 reads nothing ahead.
+  void SetPrefetchBudget(int pictures);
+  // Pictures ready now (for tests).
+  int PrefetchedCount() const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
@@ -141,4 +161,7 @@ class TImageAspect : public QWidget {
   std::unique_ptr<ScaledPicture> held_;
   double aspect_ = 0;
   bool autoSize_ = false;
+  int prefetchBudget_ = 2;
+  // Last, so that its worker stops first.
+  std::unique_ptr<PicturePrefetch> prefetch_;
 };

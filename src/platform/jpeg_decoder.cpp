@@ -16,6 +16,7 @@ namespace {
 constexpr int kTooManyPixelsCode = 1001;
 constexpr int kTooManyScansCode = 1002;
 constexpr int kBadCallCode = 1003;
+constexpr int kCancelledCode = 1004;
 
 // Rows handed to one jpeg_read_scanlines() call; at least rec_outbuf_height
 // (at most 4), so the library never has to hold rows back.
@@ -106,6 +107,9 @@ struct JpegDecompressor::State {
     if (reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > s->limits.maxScans) {
       s->Throw(kTooManyScansCode);
     }
+    if (s->cancel != nullptr && s->cancel->load(std::memory_order_relaxed)) {
+      s->Throw(kCancelledCode);
+    }
   }
 
   // In a progressive file every coefficient ends at full precision (Al 0).
@@ -135,12 +139,12 @@ struct JpegDecompressor::State {
     return true;
   }
 
-  bool GuardedStart(int scaleDenom) {
+  bool GuardedStart(int scaleNum, int scaleDenom) {
     if (setjmp(jump) != 0) return false;
     cinfo.out_color_space = JCS_RGB;
     cinfo.dct_method = JDCT_ISLOW;
     cinfo.do_fancy_upsampling = TRUE;
-    cinfo.scale_num = 1;
+    cinfo.scale_num = static_cast<unsigned int>(scaleNum);
     cinfo.scale_denom = static_cast<unsigned int>(scaleDenom);
     jpeg_start_decompress(&cinfo);
     return true;
@@ -180,6 +184,7 @@ struct JpegDecompressor::State {
   std::jmp_buf jump{};
   JSAMPROW rows[kRowsPerCall]{};
   JpegLimits limits;
+  const std::atomic<bool>* cancel = nullptr;
   Phase phase = Phase::kNew;
   bool created = false;
   bool fakeEoiAllowed = false;
@@ -189,6 +194,8 @@ struct JpegDecompressor::State {
 JpegDecompressor::JpegDecompressor() : state_(std::make_unique<State>()) {}
 
 JpegDecompressor::~JpegDecompressor() = default;
+
+void JpegDecompressor::SetCancel(const std::atomic<bool>* cancel) { state_->cancel = cancel; }
 
 void JpegDecompressor::SetLimits(const JpegLimits& limits) {
   state_->limits = limits;
@@ -219,13 +226,14 @@ int JpegDecompressor::ImageHeight() const {
   return state_->created ? static_cast<int>(state_->cinfo.image_height) : 0;
 }
 
-JpegStatus JpegDecompressor::Start(int scaleDenom) {
+JpegStatus JpegDecompressor::Start(int scaleNum, int scaleDenom) {
   State& s = *state_;
   if (s.phase != State::Phase::kOpened) return Failure(kBadCallCode);
-  if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8) {
-    return Failure(kBadCallCode);
-  }
-  if (!s.GuardedStart(scaleDenom)) return s.Fail(s.err.msg_code);
+  const bool reciprocal =
+      scaleNum == 1 && (scaleDenom == 1 || scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8);
+  const bool eighths = scaleDenom == 8 && scaleNum >= 1 && scaleNum <= 16;
+  if (!reciprocal && !eighths) return Failure(kBadCallCode);
+  if (!s.GuardedStart(scaleNum, scaleDenom)) return s.Fail(s.err.msg_code);
   // A multi-scan file is read to its end by now; one cut between two scans
   // reached the fake EOI without the hit-marker warning.
   if (s.fakeEoiGiven && !s.ProgressionComplete()) return s.Fail(JERR_INPUT_EOF);
@@ -268,7 +276,18 @@ int JpegScaleDenomFor(int width, int height, int targetWidth, int targetHeight) 
   return 1;
 }
 
+int JpegScaleEighthsFor(int width, int height, int targetWidth, int targetHeight) {
+  const auto covers = [](int size, int target, int m) {
+    return target <= 0 || (static_cast<long long>(size) * m + 7) / 8 >= target;
+  };
+  for (int m = 1; m < 8; ++m) {
+    if (covers(width, targetWidth, m) && covers(height, targetHeight, m)) return m;
+  }
+  return 8;
+}
+
 int JpegTruncatedCode() { return JERR_INPUT_EOF; }
 int JpegTooManyPixelsCode() { return kTooManyPixelsCode; }
 int JpegTooManyScansCode() { return kTooManyScansCode; }
+int JpegCancelledCode() { return kCancelledCode; }
 int JpegBadCallCode() { return kBadCallCode; }

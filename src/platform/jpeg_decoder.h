@@ -3,6 +3,7 @@
 // the library's standard sequence, safe against damaged and hostile files.
 // No Qt in here: the caller supplies the output buffer.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,8 +27,9 @@ struct JpegLimits {
 };
 
 // One decompression: Open() reads the header, Start() begins the decode at
-// 1/scaleDenom of the full size (1, 2, 4 or 8; the library's scaled IDCT),
-// ReadInto() writes 24-bit RGB rows into the caller's buffer. The
+// scaleNum/scaleDenom of the full size (the library's scaled IDCT: 1/1,
+// 1/2, 1/4, 1/8, or M/8 for M from 1 to 16), ReadInto() writes 24-bit RGB
+// rows into the caller's buffer. The
 // decompressor is destroyed with the object, whatever happened.
 //
 // Each step runs once, in that order, and only after the previous one
@@ -47,6 +49,9 @@ class JpegDecompressor {
 
   // Call before Open().
   void SetLimits(const JpegLimits& limits);
+  // A flag another thread may raise to give up the decode: the step running
+  // then fails with JpegCancelledCode() within a few rows. Null: none.
+  void SetCancel(const std::atomic<bool>* cancel);
 
   // data must stay valid until ReadInto() has returned. An empty buffer
   // fails with the library's JERR_INPUT_EMPTY code.
@@ -56,9 +61,10 @@ class JpegDecompressor {
   int ImageWidth() const;
   int ImageHeight() const;
 
-  JpegStatus Start(int scaleDenom = 1);
-  // ceil(ImageWidth() / scaleDenom) x ceil(ImageHeight() / scaleDenom) once
-  // Start() succeeded, else 0.
+  JpegStatus Start(int scaleDenom = 1) { return Start(1, scaleDenom); }
+  JpegStatus Start(int scaleNum, int scaleDenom);
+  // ceil(ImageWidth() * scaleNum / scaleDenom) x ceil(ImageHeight() *
+  // scaleNum / scaleDenom) once Start() succeeded, else 0.
   int OutputWidth() const;
   int OutputHeight() const;
 
@@ -79,6 +85,11 @@ class JpegDecompressor {
 // side <= 0 means "any size" for that side, so (0, 0) gives 8.
 int JpegScaleDenomFor(int width, int height, int targetWidth, int targetHeight);
 
+// The same in eighths: the smallest M from 1 to 8 with ceil(width * M / 8)
+// >= targetWidth and ceil(height * M / 8) >= targetHeight, 8 when the target
+// is not smaller than the picture; a target side <= 0 means "any size".
+int JpegScaleEighthsFor(int width, int height, int targetWidth, int targetHeight);
+
 // Error code used when the data ends before the picture is complete.
 int JpegTruncatedCode();
 
@@ -86,3 +97,4 @@ int JpegTruncatedCode();
 int JpegTooManyPixelsCode();  // width x height above JpegLimits::maxPixels
 int JpegTooManyScansCode();   // more scans than JpegLimits::maxScans
 int JpegBadCallCode();        // steps out of order or bad arguments
+int JpegCancelledCode();      // the cancel flag was raised
