@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "checker/disc_checks.h"
-#include "database/database.h"
+#include "disc/disc_paths.h"
 
 namespace fs = std::filesystem;
 

@@ -43,7 +43,7 @@
 
 #include "synthetic_jpeg.h"
 #include "gallery/photo_gallery.h"
-#include "gallery/photo_index.h"
+#include "disc/photo_index.h"
 #include "platform/application.h"
 #include "platform/image_aspect.h"
 #include "platform/jpeg_decoder.h"

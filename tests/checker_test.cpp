@@ -25,8 +25,8 @@
 #include "checker/findings.h"
 #include "checker/folder_names.h"
 #include "checker/parallel.h"
-#include "database/database.h"
-#include "gallery/photo_index.h"
+#include "disc/disc_paths.h"
+#include "disc/photo_index.h"
 #include "platform/host.h"
 #include "support/hostile_files.h"
 

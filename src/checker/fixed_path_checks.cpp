@@ -6,16 +6,11 @@
 #include <vector>
 
 #include "checker/check_support.h"
-#include "database/database.h"
-#include "gallery/photo_index.h"
-#include "publications/publication_folders.h"
-#include "utils/utils.h"
+#include "disc/disc_paths.h"
+#include "disc/photo_index.h"
 
 namespace checker {
 namespace {
-
-constexpr std::string_view kHomePicture = "home.jpg";  // looked up in the start-up folder
-constexpr std::string_view kReadme = "readme.txt";
 
 enum class Kind { kFile, kFolder };
 
@@ -28,7 +23,7 @@ struct FixedPath {
 
 std::vector<FixedPath> FixedPaths() {
   std::vector<FixedPath> paths;
-  paths.push_back({std::string(kReadme), Kind::kFile, Severity::kError,
+  paths.push_back({std::string(kReadmeFile), Kind::kFile, Severity::kError,
                    "the Readme button hands a missing file to the shell"});
   for (const InstallerKind kind : {kArcExplorerSetup, kAcrobatReaderSetup}) {
     paths.push_back({InstallerRelativePath(kind), Kind::kFile, Severity::kInfo,

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "checker/findings.h"
-#include "gallery/photo_index.h"
+#include "disc/photo_index.h"
 
 namespace checker {
 

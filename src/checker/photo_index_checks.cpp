@@ -10,7 +10,7 @@
 #include "checker/check_support.h"
 #include "checker/disc_checks.h"
 #include "checker/index_scan.h"
-#include "gallery/photo_index.h"
+#include "disc/photo_index.h"
 #include "platform/sysutils.h"
 
 namespace checker {
@@ -105,8 +105,7 @@ host::ReadStatus ScanIndexLines(const std::string& hostPath, const std::string& 
     switch (line.kind) {
       case PhotoIndexLine::Kind::kHeader: {
         std::array<std::string_view, 7> fields;
-        if (SplitLikeLoader(line.text, fields) == 6 &&
-            AnsiUpperCase(ExtractFileExt(fields[0])) == ".JPG")
+        if (SplitLikeLoader(line.text, fields) == 6 && IsGalleryPictureName(fields[0]))
           Add(out, Severity::kWarning, file, line.number, "index-header-record",
               "line 1 reads like a picture record, but the first line is a header and skipped");
         return true;

@@ -13,8 +13,7 @@
 #include "checker/folder_names.h"
 #include "checker/index_scan.h"
 #include "checker/parallel.h"
-#include "gallery/photo_gallery.h"
-#include "platform/sysutils.h"
+#include "disc/disc_paths.h"
 
 namespace checker {
 namespace {
@@ -105,7 +104,7 @@ PictureCheck CheckPicture(const std::string& name, const std::string& galleryPat
                           MemoryBudget& budget) {
   using Outcome = PictureCheck::Outcome;
   PictureCheck check;
-  if (AnsiUpperCase(ExtractFileExt(name)) != ".JPG") {
+  if (!IsGalleryPictureName(name)) {
     check.outcome = Outcome::kNotJpg;
     return check;
   }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "checker/check_support.h"
-#include "platform/file_list_box.h"
-#include "publications/publication_folders.h"
+#include "disc/disc_paths.h"
+#include "disc/file_list_rule.h"
 
 namespace checker {
 namespace {

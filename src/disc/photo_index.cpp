@@ -1,4 +1,4 @@
-#include "gallery/photo_index.h"
+#include "disc/photo_index.h"
 
 #include <algorithm>
 #include <cstdio>
