@@ -4,7 +4,6 @@
 // disc is made once per run in a temporary folder and removed at the end.
 
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +14,8 @@
 #include <vector>
 
 #include "checker/disc_checks.h"
-#include "database/database.h"
+#include "disc/disc_paths.h"
+#include "jpeg-maker/jpeg_maker.h"
 
 namespace fs = std::filesystem;
 
@@ -24,35 +24,16 @@ namespace {
 constexpr int kPhotos = 100'000;
 
 std::string SmallJpeg() {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = 64;
-  c.image_height = 48;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 80, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<unsigned char> row(64 * 3);
-  while (c.next_scanline < c.image_height) {
+  jpegmaker::Picture pic{64, 48, 3, jpegmaker::Bytes(64 * 48 * 3)};
+  for (unsigned y = 0; y < 48; ++y) {
     for (unsigned x = 0; x < 64; ++x) {
-      row[x * 3] = static_cast<unsigned char>(x * 4);
-      row[x * 3 + 1] = static_cast<unsigned char>(c.next_scanline * 5);
-      row[x * 3 + 2] = static_cast<unsigned char>((x ^ c.next_scanline) * 3);
+      unsigned char* px = &pic.samples[(y * 64 + x) * 3];
+      px[0] = static_cast<unsigned char>(x * 4);
+      px[1] = static_cast<unsigned char>(y * 5);
+      px[2] = static_cast<unsigned char>((x ^ y) * 3);
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
   }
-  jpeg_finish_compress(&c);
-  std::string out(reinterpret_cast<const char*>(buffer), size);
-  std::free(buffer);
-  jpeg_destroy_compress(&c);
-  return out;
+  return jpegmaker::AsString(jpegmaker::Compress(pic, 80));
 }
 
 void Write(const fs::path& path, const std::string& bytes) {

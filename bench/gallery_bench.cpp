@@ -41,9 +41,9 @@
 #include <string>
 #include <vector>
 
-#include "synthetic_jpeg.h"
+#include "jpeg-maker/jpeg_maker.h"
 #include "gallery/photo_gallery.h"
-#include "gallery/photo_index.h"
+#include "disc/photo_index.h"
 #include "platform/application.h"
 #include "platform/image_aspect.h"
 #include "platform/jpeg_decoder.h"
@@ -90,11 +90,11 @@ Bytes PhotoLike(int width, int height) {
       }
     }
   }
-  return synthetic::CompressRgb(width, height, 90, rgb);
+  return jpegmaker::CompressRgb(width, height, 90, rgb);
 }
 
 // A small valid file whose frame header claims 65500 x 65500 pixels.
-Bytes HugeHeader() { return synthetic::WithClaimedSize(PhotoLike(16, 16), 65500, 65500); }
+Bytes HugeHeader() { return jpegmaker::WithClaimedSize(PhotoLike(16, 16), 65500, 65500); }
 
 void WriteFile(const fs::path& path, const void* data, std::size_t size) {
   std::ofstream out(path, std::ios::binary);

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "synthetic_jpeg.h"
+#include "jpeg-maker/jpeg_maker.h"
 #include "gallery/photo_gallery.h"
 #include "platform/application.h"
 #include "platform/image_aspect.h"
@@ -41,8 +41,8 @@ constexpr int kPauseMs = 300;
 
 // Soft shapes and sensor noise, about 0.35 bytes a pixel at quality 90, as
 // camera photographs of rock.
-synthetic::Bytes PhotoLike(int width, int height) {
-  synthetic::Bytes rgb(static_cast<std::size_t>(width) * height * 3);
+jpegmaker::Bytes PhotoLike(int width, int height) {
+  jpegmaker::Bytes rgb(static_cast<std::size_t>(width) * height * 3);
   std::uint32_t seed = 7;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -57,7 +57,7 @@ synthetic::Bytes PhotoLike(int width, int height) {
       }
     }
   }
-  return synthetic::CompressRgb(width, height, 90, rgb);
+  return jpegmaker::CompressRgb(width, height, 90, rgb);
 }
 
 struct Disc {
@@ -67,7 +67,7 @@ struct Disc {
            ("tesselcd-gallery-step-bench-" + std::to_string(std::random_device()()));
     const fs::path figures = root / "Bedrock/Publications/Bulletin 15/Figures";
     fs::create_directories(figures);
-    const synthetic::Bytes photo = PhotoLike(4000, 3000);
+    const jpegmaker::Bytes photo = PhotoLike(4000, 3000);
     std::string index = "FileName;DrillCore;Outcrop;HandSample;Structure;Misc;Caption\r\n";
     for (int i = 0; i < kPictures; ++i) {
       const std::string name = "DC_" + std::to_string(100 + i) + ".JPG";

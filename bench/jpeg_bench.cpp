@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "synthetic_jpeg.h"
+#include "jpeg-maker/jpeg_maker.h"
 #include "platform/jpeg_decoder.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
@@ -50,7 +50,7 @@ Bytes PhotoLike(int width, int height) {
       }
     }
   }
-  return synthetic::CompressRgb(width, height, 90, rgb);
+  return jpegmaker::CompressRgb(width, height, 90, rgb);
 }
 
 Bytes HomeOrGenerated() {
@@ -60,7 +60,7 @@ Bytes HomeOrGenerated() {
 }
 
 // A small valid file whose frame header claims 65500 x 65500 pixels.
-Bytes HugeHeader() { return synthetic::WithClaimedSize(PhotoLike(16, 16), 65500, 65500); }
+Bytes HugeHeader() { return jpegmaker::WithClaimedSize(PhotoLike(16, 16), 65500, 65500); }
 
 struct Picture {
   const char* name;

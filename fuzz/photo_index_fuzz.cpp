@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "gallery/photo_index.h"
+#include "disc/photo_index.h"
 #include "platform/host.h"
 
 namespace {

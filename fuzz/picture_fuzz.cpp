@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <exception>
 
-#include "platform/application.h"
-#include "platform/image_aspect.h"
+#include "disc/scaled_picture.h"
+#include "platform/exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The input's length chooses the display's size, so that every byte is the
@@ -21,18 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   picture.SetLimits(limits);
   try {
     picture.LoadFromBytes(ScaledPicture::Kind::kJpeg, data, size,
-                          [&](QSize full) { return TImageAspect::DrawRect(area, full).size(); });
+                          [&](QSize full) { return AspectRect(area, full).size(); });
   } catch (const Exception&) {
     if (!picture.Empty()) std::abort();  // a failed load keeps (here: no) picture
     return 0;
   }
   const QSize full = picture.Size();
   if (full.isEmpty()) std::abort();
-  const QSize first = TImageAspect::DrawRect(area, full).size();
+  const QSize first = AspectRect(area, full).size();
   const QImage& shown = picture.Render(first);
   if (!first.isEmpty() && shown.size() != first) std::abort();
   // Twice the size: possibly decoded again at a larger scale.
-  const QSize second = TImageAspect::DrawRect(area * 2, full).size();
+  const QSize second = AspectRect(area * 2, full).size();
   const QImage& larger = picture.Render(second, 2);
   if (!second.isEmpty() && larger.size() != second) std::abort();
   return 0;

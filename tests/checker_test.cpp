@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -14,14 +16,17 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "checker/disc_checks.h"
 #include "checker/findings.h"
 #include "checker/folder_names.h"
-#include "database/database.h"
-#include "gallery/photo_index.h"
+#include "checker/parallel.h"
+#include "disc/disc_paths.h"
+#include "disc/photo_index.h"
 #include "platform/host.h"
 #include "support/hostile_files.h"
 
@@ -858,6 +863,37 @@ TEST(CheckerOutput, AcceptedFindingsAreShownButNotCounted) {
       << json;
   EXPECT_NE(json.find("\"message\": \"m\", \"accepted\": true}"), std::string::npos) << json;
   EXPECT_NE(json.find("\"message\": \"o\"}"), std::string::npos) << json;
+}
+
+// The picture checks' loop: every item once, progress from the calling thread,
+// and an exception from an item or from the progress report comes back out
+// after the threads are joined, stopping the items not yet begun.
+TEST(CheckerParallel, EveryItemOnceAndFailuresComeBack) {
+  constexpr std::size_t kCount = 5000;
+  std::vector<std::atomic<int>> runs(kCount);
+  std::size_t lastProgress = 0;
+  checker::ForEachParallel(
+      kCount, 100, [&](std::size_t i) { ++runs[i]; },
+      [&](std::size_t done) { lastProgress = done; });
+  EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const auto& n) { return n == 1; }));
+  EXPECT_GT(lastProgress, 0u);
+
+  std::atomic<std::size_t> started{0};
+  EXPECT_THROW(checker::ForEachParallel(
+                   kCount, 100,
+                   [&](std::size_t i) {
+                     ++started;
+                     if (i == 10) throw std::runtime_error("item 10");
+                     std::this_thread::sleep_for(std::chrono::microseconds(50));
+                   },
+                   nullptr),
+               std::runtime_error);
+  EXPECT_LT(started.load(), kCount);
+
+  EXPECT_THROW(checker::ForEachParallel(
+                   kCount, 100, [](std::size_t) {},
+                   [](std::size_t) { throw std::length_error("progress"); }),
+               std::length_error);
 }
 
 TEST(CheckerOutput, TextRepeatsOneCodeAtMostTwentyTimesJsonKeepsAll) {

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QBuffer>
 #include <QGroupBox>
 #include <QPointer>
 #include <QRadioButton>
@@ -19,6 +18,7 @@
 #include <thread>
 
 #include "gallery/photo_gallery.h"
+#include "jpeg-maker/jpeg_maker.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/image_aspect.h"
@@ -34,15 +34,12 @@ namespace {
 const std::string kFigures = "Bedrock/Publications/Bulletin 15/Figures/";
 const char kHeader[] = "FileName;DrillCore;Outcrop;HandSample;Structure;Misc;Caption\n";
 
-// A JPEG of one colour, written with Qt's own writer.
+// A JPEG of one colour.
 std::string SolidJpeg(QSize size, QColor colour) {
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  EXPECT_TRUE(image.save(&buffer, "JPG", 95));
-  return bytes.toStdString();
+  return jpegmaker::AsString(jpegmaker::Solid(size.width(), size.height(),
+                                              static_cast<std::uint8_t>(colour.red()),
+                                              static_cast<std::uint8_t>(colour.green()),
+                                              static_cast<std::uint8_t>(colour.blue()), 95));
 }
 
 bool Near(QColor a, QColor b) {

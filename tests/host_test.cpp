@@ -321,6 +321,23 @@ TEST(FileServicesTest, ExeNameIsThisTest) {
   EXPECT_TRUE(host::FileExists(exe));
 }
 
+// What differs between hosts, as seen here: the separator, the execute bits,
+// and names that a program path cannot spell.
+TEST(FileServicesTest, HostDifferences) {
+  EXPECT_EQ(host::PathDelimiter(), '/');
+
+  TempTree t;
+  t.File("plain");
+  t.File("program");
+  ASSERT_EQ(::chmod((t.root() + "/program").c_str(), 0750), 0);
+  EXPECT_FALSE(host::HasExecutePermission(t.root() + "/plain"));
+  EXPECT_TRUE(host::HasExecutePermission(t.root() + "/program"));
+  EXPECT_TRUE(host::HasExecutePermission(t.root() + "/missing"));  // nothing to say
+
+  EXPECT_TRUE(host::ProgramPathCanName("Report 1.pdf"));
+  EXPECT_FALSE(host::ProgramPathCanName("a\\b.pdf"));
+}
+
 TEST(FileServicesTest, ListDirectorySeesEveryStoredName) {
   TempTree t;
   t.Dir("pics");

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
-#include "utils/utils.h"
+#include "launch/launch_services.h"
 
 namespace {
 

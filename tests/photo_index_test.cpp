@@ -2,7 +2,7 @@
 // failure of a malformed line, each case read both from memory and from a
 // file on disk.
 
-#include "gallery/photo_index.h"
+#include "disc/photo_index.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <map>
 
+#include "disc/disc_paths.h"
 #include "platform/controls.h"
 #include "platform/file_list_box.h"
 #include "platform/host.h"
 #include "platform/radio_group.h"
-#include "publications/publication_folders.h"
 #include "publications/publications.h"
 #include "support/test_support.h"
 

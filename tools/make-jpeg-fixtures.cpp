@@ -1,76 +1,25 @@
 // Writes the JPEG decoder's test fixtures into the folder given as argument.
-// Not part of the build:
-//   g++ -std=c++20 -O2 tools/make-jpeg-fixtures.cpp -ljpeg -o /tmp/make-jpeg-fixtures
-//   /tmp/make-jpeg-fixtures tests/data
+// Built on request (not in the default build):
+//   cmake --build build --target make_jpeg_fixtures
+//   build/tools/make_jpeg_fixtures tests/data
 // The output is deterministic; the files are committed, so rerun only when
 // adding a fixture.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
-// jpeglib.h needs size_t and FILE declared before it.
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
+#include "jpeg-maker/jpeg_maker.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-struct Picture {
-  int width = 0;
-  int height = 0;
-  int components = 3;  // 3 = RGB, 1 = grayscale
-  std::vector<std::uint8_t> samples;
-};
-
-struct Options {
-  bool progressive = false;
-  int restartRows = 0;  // restart marker after every this many MCU rows
-  bool cmyk = false;    // store the RGB samples as C, M, Y and K = 0
-};
-
-Bytes Compress(const Picture& pic, int quality, const Options& options = {}) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&cinfo, &out, &outSize);
-  cinfo.image_width = static_cast<JDIMENSION>(pic.width);
-  cinfo.image_height = static_cast<JDIMENSION>(pic.height);
-  cinfo.input_components = options.cmyk ? 4 : pic.components;
-  cinfo.in_color_space = options.cmyk ? JCS_CMYK : pic.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  if (options.progressive) jpeg_simple_progression(&cinfo);
-  cinfo.restart_in_rows = options.restartRows;
-  jpeg_start_compress(&cinfo, TRUE);
-  const std::size_t stride = static_cast<std::size_t>(pic.width) * pic.components;
-  std::vector<std::uint8_t> cmykRow(static_cast<std::size_t>(pic.width) * 4);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(pic.samples.data() + cinfo.next_scanline * stride);
-    if (options.cmyk) {
-      for (int x = 0; x < pic.width; ++x) {
-        for (int c = 0; c < 3; ++c) cmykRow[x * 4 + c] = 255 - row[x * 3 + c];
-        cmykRow[x * 4 + 3] = 0;
-      }
-      row = cmykRow.data();
-    }
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  Bytes bytes(out, out + outSize);
-  std::free(out);
-  return bytes;
-}
+using jpegmaker::Bytes;
+using jpegmaker::Compress;
+using jpegmaker::Picture;
 
 // Four flat quadrants, split at (40, 24): red, green / blue, light grey.
 Picture Quadrants(int w, int h) {

@@ -9,16 +9,6 @@
 #include <string>
 #include <string_view>
 
-#if defined(_WIN32)
-#include <io.h>
-#define TESSEL_ISATTY _isatty
-#define TESSEL_FILENO _fileno
-#else
-#include <unistd.h>
-#define TESSEL_ISATTY isatty
-#define TESSEL_FILENO fileno
-#endif
-
 #include "checker/disc_checks.h"
 #include "checker/findings.h"
 #include "platform/host.h"
@@ -86,7 +76,7 @@ class ProgressLine {
 int Run(int argc, char** argv) {
   bool json = false;
   bool deep = false;
-  bool progress = TESSEL_ISATTY(TESSEL_FILENO(stderr)) != 0;
+  bool progress = host::IsTerminal(stderr);
   const bool terminal = progress;
   std::string folder;
   bool folderGiven = false;

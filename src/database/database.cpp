@@ -2,24 +2,13 @@
 
 #include <string>
 
+#include "launch/launch_services.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/host.h"
 #include "platform/radio_group.h"
 #include "platform/status_bar.h"
 #include "ui_database.h"
-#include "utils/utils.h"
-
-const char* AppendixFileName(int index) {
-  // The blank before ".xls" in the first name is the name on the disc.
-  static const char* const kNames[] = {
-      "\\Appendix 1 - 1998 Tarsk case study geochemistry .xls",
-      "\\Appendix 2 - 1998 and 1999 Regional Geochemistry.xls",
-      "\\Appendix 2 - 1998 Regional Till Sample forms and geochemistry.mdb",
-      "\\Appendix 2 - 1999 Regional Till Sample forms and geochemistry.mdb",
-  };
-  return index >= 0 && index < 4 ? kNames[index] : nullptr;
-}
 
 TDatabaseForm::TDatabaseForm(QWidget* owner) : TForm(owner), ui(new Ui::DatabaseForm) {
   LoadLayout(*ui);

@@ -1,9 +1,9 @@
 #include "dialogs/imaps.h"
 
+#include "launch/launch_services.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "ui_imaps.h"
-#include "utils/utils.h"
 
 TInteractiveMaps::TInteractiveMaps(QWidget* owner) : TForm(owner), ui(new Ui::InteractiveMaps) {
   LoadLayout(*ui);

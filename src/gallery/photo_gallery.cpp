@@ -5,38 +5,16 @@
 #include <algorithm>
 #include <vector>
 
+#include "launch/launch_services.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/host.h"
 #include "platform/image_aspect.h"
 #include "platform/list_box.h"
 #include "platform/radio_group.h"
-#include "platform/sysutils.h"
 #include "ui_photogallery.h"
-#include "utils/utils.h"
 
 std::string GalleryFolder() { return ProgramFolder() + kGalleryFolder; }
-
-bool IsGalleryFileName(std::string_view name) {
-  if (name.empty() || name.front() == '\\' || name.front() == '/') return false;
-  for (char c : name) {
-    // A drive ("X:"), and bytes no file name on the disc can hold.
-    if (c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
-  }
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = name.size();
-    const std::string_view part = name.substr(start, end - start);
-    // Windows drops trailing dots and blanks, so ". ." and "..." can mean
-    // ".." there: refuse every component of dots and blanks with two dots.
-    if (part.find_first_not_of(". ") == std::string_view::npos &&
-        std::count(part.begin(), part.end(), '.') >= 2)
-      return false;
-    start = end + 1;
-  }
-  return true;
-}
 
 TPhotoForm::TPhotoForm(QWidget* owner) : TForm(owner), ui(std::make_unique<Ui::PhotoForm>()) {
   LoadLayout(*ui);
@@ -70,11 +48,6 @@ void TPhotoForm::LoadPhotoIndex() {
     ShowMessage("Error opening file photo gallery index file");
 }
 
-void TPhotoForm::NextToken(std::string& rest, std::string& token, const std::string& separator,
-                           bool upperCase) {
-  ::NextToken(rest, token, separator, upperCase);
-}
-
 void TPhotoForm::FormCreate(QObject*) {
   Dispatch([&] { ui->CatGroup->SetItemIndex(0); });
 }
@@ -101,7 +74,7 @@ void TPhotoForm::CatGroupClick(QObject*) {
 void TPhotoForm::jpgListBoxClick(QObject*) {
   Dispatch([&] {
     const std::string name(ui->jpgListBox->Items().Strings(ui->jpgListBox->ItemIndex()));
-    if (AnsiUpperCase(ExtractFileExt(name)) != ".JPG") {
+    if (!IsGalleryPictureName(name)) {
       ui->UnitLabel->SetCaption("Ha! Ha! Trying to display PDF -" + name);
       MessageBeep(MB_OK);
       return;
@@ -141,7 +114,7 @@ void TPhotoForm::PrefetchNeighbours() {
   for (const int i : {shown + 1, shown - 1}) {
     if (i < 0 || i >= items.Count()) continue;
     const std::string name(items.Strings(i));
-    if (AnsiUpperCase(ExtractFileExt(name)) == ".JPG" && IsGalleryFileName(name))
+    if (IsGalleryPictureName(name) && IsGalleryFileName(name))
       paths.push_back(GalleryFolder() + name);
   }
   ui->ImageAspect1->Prefetch(paths);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "gallery/photo_index.h"
+#include "disc/photo_index.h"
 #include "platform/forms.h"
 
 namespace Ui {
@@ -18,10 +18,6 @@ class PhotoForm;
 // ProgramFolder() + "Bedrock\Publications\Bulletin 15\Figures\": the folder
 // of the photo index and of the pictures it names.
 std::string GalleryFolder();
-
-// True when a file name from the index names a file inside the gallery
-// folder: not absolute, no drive, no ".." component, no control characters.
-bool IsGalleryFileName(std::string_view name);
 
 class TPhotoForm : public TForm {
   Q_OBJECT
@@ -37,8 +33,6 @@ class TPhotoForm : public TForm {
   // Appends the records of GalleryFolder() + "photogallery.txt" to the
   // index; reports an index that cannot be opened itself.
   void LoadPhotoIndex();
-  void NextToken(std::string& rest, std::string& token, const std::string& separator,
-                 bool upperCase);
 
  public slots:
   void FormCreate(QObject* Sender);

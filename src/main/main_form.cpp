@@ -4,12 +4,12 @@
 #include "dialogs/about.h"
 #include "dialogs/imaps.h"
 #include "gallery/photo_gallery.h"
+#include "launch/launch_services.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/shell.h"
 #include "publications/publications.h"
 #include "ui_main.h"
-#include "utils/utils.h"
 
 TForm1::TForm1(QWidget* owner) : TForm(owner), ui(new Ui::Form1) {
   LoadLayout(*ui);
@@ -67,7 +67,7 @@ void TForm1::iMapsButtonClick(QObject*) {
 }
 
 void TForm1::ReadmeButtonClick(QObject*) {
-  Dispatch([&] { OpenWithShell(ProgramFolder() + "readme.txt"); });
+  Dispatch([&] { OpenWithShell(ProgramFolder() + kReadmeFile); });
 }
 
 void TForm1::AboutbuttonClick(QObject*) {

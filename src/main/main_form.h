@@ -2,6 +2,7 @@
 // The menu window: background picture, logo button and the strip of eight
 // buttons. Its size is locked to the designed bounds.
 
+#include "disc/disc_paths.h"
 #include "platform/forms.h"
 
 namespace Ui {
@@ -13,7 +14,7 @@ class TForm1 : public TForm {
 
  public:
   // The background picture, looked up in the current folder.
-  static constexpr const char* kBackgroundPicture = "home.jpg";
+  static constexpr const char* kBackgroundPicture = kHomePicture;
 
   explicit TForm1(QWidget* owner);
   ~TForm1() override;

@@ -41,16 +41,42 @@ QColor ParentFace(const QWidget* w) {
   return p->palette().color(QPalette::Window);
 }
 
-void DrawRaisedFrame(QPainter& p, const QRect& r, const QPalette& pal) {
-  p.setPen(pal.color(QPalette::Light));
+}  // namespace
+
+void DrawBevel(QPainter& p, const QRect& r, const QPalette& palette, bool raised) {
+  p.setPen(palette.color(raised ? QPalette::Light : QPalette::Dark));
   p.drawLine(r.topLeft(), r.topRight());
   p.drawLine(r.topLeft(), r.bottomLeft());
-  p.setPen(pal.color(QPalette::Dark));
+  p.setPen(palette.color(raised ? QPalette::Dark : QPalette::Light));
   p.drawLine(r.bottomLeft(), r.bottomRight());
   p.drawLine(r.topRight(), r.bottomRight());
 }
 
-}  // namespace
+// --- THotTrackButton ----------------------------------------------------------
+
+THotTrackButton::THotTrackButton(QWidget* parent) : QAbstractButton(parent) {
+  setAttribute(Qt::WA_Hover);
+  connect(this, &QAbstractButton::clicked, this, [this] { emit OnClick(this); });
+}
+
+void THotTrackButton::enterEvent(QEnterEvent* event) {
+  hot_ = true;
+  repaint();
+  QAbstractButton::enterEvent(event);
+}
+
+void THotTrackButton::leaveEvent(QEvent* event) {
+  hot_ = false;
+  repaint();
+  QAbstractButton::leaveEvent(event);
+}
+
+void THotTrackButton::DrawCaption(QPainter& p, const QFont& font) const {
+  p.setFont(font);
+  p.setPen(isEnabled() ? palette().color(QPalette::ButtonText)
+                       : palette().color(QPalette::Disabled, QPalette::ButtonText));
+  p.drawText(isDown() ? rect().translated(1, 1) : rect(), Qt::AlignCenter, text());
+}
 
 // --- TImage -------------------------------------------------------------------
 
@@ -131,12 +157,7 @@ void TPanel::paintEvent(QPaintEvent*) {
     if (kind == "bvNone") return;
     const bool raised = kind == "bvRaised";
     for (int i = 0; i < bevelWidth_; ++i) {
-      p.setPen(palette().color(raised ? QPalette::Light : QPalette::Dark));
-      p.drawLine(r.topLeft(), r.topRight());
-      p.drawLine(r.topLeft(), r.bottomLeft());
-      p.setPen(palette().color(raised ? QPalette::Dark : QPalette::Light));
-      p.drawLine(r.bottomLeft(), r.bottomRight());
-      p.drawLine(r.topRight(), r.bottomRight());
+      DrawBevel(p, r, palette(), raised);
       r.adjust(1, 1, -1, -1);
     }
   };
@@ -165,10 +186,6 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void TMemo::Clear() { clear(); }
-
-void TMemo::AddLine(const std::string& line) {
-  appendPlainText(QString::fromStdString(host::ToDisplayUtf8(line)));
-}
 
 int TMemo::LineCount() const { return document()->blockCount(); }
 
@@ -210,10 +227,8 @@ void TStaticText::FitToText() { resize(sizeHint().width(), height()); }
 
 // --- TFlatButton --------------------------------------------------------------
 
-TFlatButton::TFlatButton(QWidget* parent) : QAbstractButton(parent) {
+TFlatButton::TFlatButton(QWidget* parent) : THotTrackButton(parent) {
   setFocusPolicy(Qt::StrongFocus);
-  setAttribute(Qt::WA_Hover);
-  connect(this, &QAbstractButton::clicked, this, [this] { emit OnClick(this); });
 }
 
 QColor TFlatButton::CurrentFaceColor() const {
@@ -226,12 +241,9 @@ void TFlatButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect r = rect().adjusted(0, 0, -1, -1);
   p.fillRect(rect(), CurrentFaceColor());
-  p.setPen(hot_ || hasFocus() ? palette().color(QPalette::Shadow) : border_);
+  p.setPen(IsHot() || hasFocus() ? palette().color(QPalette::Shadow) : border_);
   p.drawRect(r);
-  p.setPen(isEnabled() ? palette().color(QPalette::ButtonText)
-                       : palette().color(QPalette::Disabled, QPalette::ButtonText));
-  p.setFont(font());
-  p.drawText(isDown() ? rect().translated(1, 1) : rect(), Qt::AlignCenter, text());
+  DrawCaption(p, font());
 }
 
 void TFlatButton::keyPressEvent(QKeyEvent* event) {
@@ -242,25 +254,11 @@ void TFlatButton::keyPressEvent(QKeyEvent* event) {
   QAbstractButton::keyPressEvent(event);
 }
 
-void TFlatButton::enterEvent(QEnterEvent* event) {
-  hot_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void TFlatButton::leaveEvent(QEvent* event) {
-  hot_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
 // --- TFlatSpeedButton ---------------------------------------------------------
 
-TFlatSpeedButton::TFlatSpeedButton(QWidget* parent) : QAbstractButton(parent) {
+TFlatSpeedButton::TFlatSpeedButton(QWidget* parent) : THotTrackButton(parent) {
   setFocusPolicy(Qt::NoFocus);
-  setAttribute(Qt::WA_Hover);
   setAutoFillBackground(false);
-  connect(this, &QAbstractButton::clicked, this, [this] { emit OnClick(this); });
 }
 
 void TFlatSpeedButton::setGlyphResource(const QString& path) {
@@ -287,34 +285,20 @@ void TFlatSpeedButton::paintEvent(QPaintEvent*) {
     if (isDown()) at += QPoint(1, 1);
     p.drawImage(at, glyph_);
   }
-  if (hot_ || isDown()) {
+  if (IsHot() || isDown()) {
     p.setPen(isDown() ? focus_ : border_);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
   }
 }
 
-void TFlatSpeedButton::enterEvent(QEnterEvent* event) {
-  hot_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void TFlatSpeedButton::leaveEvent(QEvent* event) {
-  hot_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
 // --- TLbSpeedButton -----------------------------------------------------------
 
-TLbSpeedButton::TLbSpeedButton(QWidget* parent) : QAbstractButton(parent) {
+TLbSpeedButton::TLbSpeedButton(QWidget* parent) : THotTrackButton(parent) {
   setFocusPolicy(Qt::NoFocus);
-  setAttribute(Qt::WA_Hover);
-  connect(this, &QAbstractButton::clicked, this, [this] { emit OnClick(this); });
 }
 
 QColor TLbSpeedButton::CurrentFaceColor() const {
-  return hot_ && hotTrack_.isValid() ? hotTrack_ : ParentFace(this);
+  return IsHot() && hotTrack_.isValid() ? hotTrack_ : ParentFace(this);
 }
 
 void TLbSpeedButton::paintEvent(QPaintEvent*) {
@@ -325,24 +309,9 @@ void TLbSpeedButton::paintEvent(QPaintEvent*) {
     p.setPen(palette().color(QPalette::Dark));
     p.drawRect(r);
   } else {
-    DrawRaisedFrame(p, r, palette());
+    DrawBevel(p, r, palette(), true);
   }
-  p.setFont(hot_ && useHotTrackFont_ ? hotTrackFont_ : font());
-  p.setPen(isEnabled() ? palette().color(QPalette::ButtonText)
-                       : palette().color(QPalette::Disabled, QPalette::ButtonText));
-  p.drawText(isDown() ? rect().translated(1, 1) : rect(), Qt::AlignCenter, text());
-}
-
-void TLbSpeedButton::enterEvent(QEnterEvent* event) {
-  hot_ = true;
-  repaint();
-  QAbstractButton::enterEvent(event);
-}
-
-void TLbSpeedButton::leaveEvent(QEvent* event) {
-  hot_ = false;
-  repaint();
-  QAbstractButton::leaveEvent(event);
+  DrawCaption(p, IsHot() && useHotTrackFont_ ? hotTrackFont_ : font());
 }
 
 // --- TLbButton ----------------------------------------------------------------

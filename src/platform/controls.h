@@ -14,6 +14,34 @@
 
 #include "platform/graphics.h"
 
+class QPainter;
+
+// One ring of a bevel around r: raised (light above and left, dark below and
+// right) or lowered (the other way round), in the palette's colours.
+void DrawBevel(QPainter& p, const QRect& r, const QPalette& palette, bool raised);
+
+// A button that tracks the pointer: it is hot while the pointer is over it,
+// and is painted again at once when that changes. Raises OnClick.
+class THotTrackButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit THotTrackButton(QWidget* parent = nullptr);
+  bool IsHot() const { return hot_; }
+
+ signals:
+  void OnClick(QObject* Sender);
+
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  // The caption centred in the button (a pixel down and right while pressed),
+  // greyed while disabled.
+  void DrawCaption(QPainter& p, const QFont& font) const;
+
+ private:
+  bool hot_ = false;
+};
+
 // A picture control. With Center the picture keeps its own size and is
 // centred (each size difference halved, truncated toward zero), clipped to
 // the control; with Stretch it fills the control.
@@ -70,7 +98,6 @@ class TMemo : public QPlainTextEdit {
  public:
   explicit TMemo(QWidget* parent = nullptr);
   void Clear();
-  void AddLine(const std::string& line);  // the program's single-byte text
   int LineCount() const;
   std::string Line(int index) const;
   // Character index of the start of a line (-1 when there is no such line).
@@ -97,7 +124,7 @@ class TStaticText : public QLabel {
 
 // The flat button of the menu strip: takes the keyboard focus, pressed by
 // mouse, Space or Enter; painted flat in its own colours.
-class TFlatButton : public QAbstractButton {
+class TFlatButton : public THotTrackButton {
   Q_OBJECT
  public:
   explicit TFlatButton(QWidget* parent = nullptr);
@@ -112,26 +139,20 @@ class TFlatButton : public QAbstractButton {
   QColor CurrentFaceColor() const;
   QSize sizeHint() const override { return {65, 25}; }
 
- signals:
-  void OnClick(QObject* Sender);
-
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   QColor face_{Qt::lightGray};
   QColor focused_{Qt::gray};
   QColor down_{Qt::gray};
   QColor border_{Qt::darkGray};
-  bool hot_ = false;
 };
 
 // The flat speed button: never takes the focus, transparent (what lies
 // behind shows around its glyph), with a tooltip showing its hint.
-class TFlatSpeedButton : public QAbstractButton {
+class TFlatSpeedButton : public THotTrackButton {
   Q_OBJECT
  public:
   explicit TFlatSpeedButton(QWidget* parent = nullptr);
@@ -144,13 +165,8 @@ class TFlatSpeedButton : public QAbstractButton {
   const QImage& Glyph() const { return glyph_; }
   QSize sizeHint() const override { return {104, 50}; }
 
- signals:
-  void OnClick(QObject* Sender);
-
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   QImage glyph_;
@@ -158,12 +174,11 @@ class TFlatSpeedButton : public QAbstractButton {
   QColor focus_{Qt::gray};
   QString hint_;
   bool showHint_ = false;
-  bool hot_ = false;
 };
 
 // The hot-tracking button of the dialogs: never takes the focus; while the
 // pointer is over it, its face is filled with the hot-track colour.
-class TLbSpeedButton : public QAbstractButton {
+class TLbSpeedButton : public THotTrackButton {
   Q_OBJECT
  public:
   explicit TLbSpeedButton(QWidget* parent = nullptr);
@@ -171,24 +186,17 @@ class TLbSpeedButton : public QAbstractButton {
   void setHotTrackFont(const QFont& font) { hotTrackFont_ = font; }
   void setUseHotTrackFont(bool use) { useHotTrackFont_ = use; update(); }
   QColor HotTrackColor() const { return hotTrack_; }
-  bool IsHot() const { return hot_; }
   // The colour the face is painted in right now.
   QColor CurrentFaceColor() const;
   QSize sizeHint() const override { return {75, 23}; }
 
- signals:
-  void OnClick(QObject* Sender);
-
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
 
  private:
   QColor hotTrack_;
   QFont hotTrackFont_;
   bool useHotTrackFont_ = false;
-  bool hot_ = false;
 };
 
 // The focusable push button of the button pack: Enter or Space presses it

@@ -1,50 +1,19 @@
 #pragma once
 // The file list: the plain files of one folder that match a mask, in the
-// order a person reads them (see filelist::SelectFiles). Names are kept as
-// the file system stores them and shown through host::ToDisplayUtf8, so a
-// Windows-1252 name on a copied disc is listed, shown readably and handed on
-// with its stored bytes.
+// order a person reads them (the rule is filelist::SelectFiles, in
+// disc/file_list_rule.h). Names are kept as the file system stores them and
+// shown through host::ToDisplayUtf8, so a Windows-1252 name on a copied disc
+// is listed, shown readably and handed on with its stored bytes.
 
 #include <QListWidget>
-#include <QLocale>
 #include <QString>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "disc/file_list_rule.h"
 #include "platform/host.h"
-
-namespace filelist {
-
-// True when `name` matches one of the ";"-separated masks ("*" any run of
-// characters, "?" one character), compared without regard to case. "*" and
-// "*.*" match every name.
-bool MatchesMask(std::string_view name, std::string_view mask);
-
-// The locale whose alphabetical order the list uses: the user's, or where
-// the user has chosen none (the "C" or POSIX locale of a bare system),
-// English, whose order is the Unicode default one.
-QLocale CollationLocale();
-
-// One entry of the list: the name as stored and the text shown for it.
-struct Listed {
-  std::string name;
-  QString shown;
-};
-
-// The entries the list shows for a folder's entries: plain files only
-// (folders, hidden and system entries left out) that match the mask, sorted
-// alphabetically without regard to case by the collation of `collation`:
-// letters with accents beside their base letter, punctuation such as "_"
-// before letters. Names that collate equal keep the byte order of their
-// stored names, so the order is the same on every run. Where "\" is not a
-// path delimiter of the host, names holding one are left out too: a
-// program path could not name them.
-std::vector<Listed> SelectFiles(const std::vector<host::DirEntry>& entries, std::string_view mask,
-                                const QLocale& collation = CollationLocale());
-
-}  // namespace filelist
 
 // A single-selection list: once an entry is selected, the user can move the
 // selection but not clear it (Ctrl+click and Ctrl+Space on the selected entry

@@ -300,11 +300,6 @@ void TForm::resizeEvent(QResizeEvent* event) {
   if (layoutLoaded_) emit OnResize(this);
 }
 
-void TForm::keyPressEvent(QKeyEvent* event) {
-  // No default or cancel button: Enter and Escape do nothing here.
-  QWidget::keyPressEvent(event);
-}
-
 // --- alignment ----------------------------------------------------------------
 
 void RealignChildren(QWidget* container) {

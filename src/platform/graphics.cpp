@@ -1,22 +1,19 @@
 #include "platform/graphics.h"
 
-#include <cctype>
-
+#include "disc/scaled_picture.h"
 #include "platform/application.h"
 #include "platform/host.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/picture_prefetch.h"
-#include "platform/sysutils.h"
 
+namespace {
 void ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) {
-  const host::ReadStatus status =
-      host::ReadWholeFile(host::MapPath(fileName), host::kMaxWholeFileSize, [&](std::size_t size) {
-        out.resize(size);
-        return out.data();
-      });
-  if (status.code == host::ReadStatus::Code::kOutOfMemory) throw EOutOfMemory("Out of memory");
-  if (!status.ok()) throw EFOpenError("Cannot open file " + fileName);
+  ReadPictureFile(fileName, [&](std::size_t size) {
+    out.resize(size);
+    return out.data();
+  });
 }
+}  // namespace
 
 void TJPEGImage::LoadFromFile(const std::string& fileName) {
   std::vector<std::uint8_t> bytes;
@@ -72,19 +69,14 @@ void TPicture::LoadFromFile(const std::string& fileName) {
       return;
     }
   }
-  std::string ext = ExtractFileExt(fileName);
-  if (!ext.empty()) ext.erase(0, 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == "jpg" || ext == "jpeg") {
+  if (PictureKindOf(fileName) == PictureKind::kJpeg) {
     TJPEGImage jpeg;
     jpeg.LoadFromFile(fileName);
     Assign(jpeg.Image());
-  } else if (ext == "bmp" || ext == "ico") {
+  } else {
     TRasterImage raster;
     raster.LoadFromFile(fileName);
     Assign(raster.Image());
-  } else {
-    throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
   }
 }
 

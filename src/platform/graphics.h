@@ -3,9 +3,9 @@
 // extension. JPEG files are decoded with libjpeg-turbo.
 
 #include <QImage>
-#include <optional>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,7 +65,3 @@ class TPicture {
  private:
   QImage image_;
 };
-
-// Reads a whole file the program names (mapped to the host); raises
-// EFOpenError "Cannot open file <name>" when that is not possible.
-void ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,13 @@ std::string ExtractFilePath(std::string_view path);
 // The same with Windows' delimiters on every host, for paths that come from a
 // Windows disc description.
 std::string ExtractFilePathWindows(std::string_view path);
+
+// The separator of host paths: "/" here, "\" on Windows.
+char PathDelimiter();
+// True when a program path can name a stored entry of that name. Where "\"
+// is not the host's separator, a name holding one cannot be named: program
+// paths write every "\" as a separator.
+bool ProgramPathCanName(std::string_view storedName);
 
 // Maps a program path onto the host's file system. On Windows it is returned
 // unchanged. Elsewhere backslashes become slashes and every component is
@@ -53,6 +61,14 @@ struct DirEntry {
   bool isHidden = false;  // name starts with "." here; attribute on Windows
 };
 bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out);
+
+// False only when the host has execute permissions and the file (a host
+// path) has none of them; true on Windows, which has no such bits, and when
+// the file cannot be examined.
+bool HasExecutePermission(const std::string& hostPath);
+
+// True when the stream goes to a terminal.
+bool IsTerminal(std::FILE* stream);
 
 // --- reading files ------------------------------------------------------------
 // The program reads only regular files. A named pipe, a device or a socket
@@ -96,11 +112,8 @@ class RegularFile {
   void Close();
 
  private:
-#if defined(_WIN32)
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t handle_ = kClosed;  // a file descriptor, or a Windows HANDLE
   std::uint64_t size_ = 0;
 };
 

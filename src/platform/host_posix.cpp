@@ -199,11 +199,24 @@ std::string ReadStatus::Describe() const {
   return code == Code::kCannotOpen ? "cannot be opened" : "the read failed";
 }
 
+char PathDelimiter() { return '/'; }
+
+bool ProgramPathCanName(std::string_view storedName) {
+  return storedName.find('\\') == std::string_view::npos;
+}
+
+bool HasExecutePermission(const std::string& hostPath) {
+  struct stat st;
+  return ::stat(hostPath.c_str(), &st) != 0 || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+}
+
+bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) != 0; }
+
 RegularFile::~RegularFile() { Close(); }
 
 void RegularFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+  handle_ = kClosed;
   size_ = 0;
 }
 
@@ -223,16 +236,16 @@ ReadStatus RegularFile::Open(const std::string& hostPath) {
     if (S_ISDIR(st.st_mode)) return {ReadStatus::Code::kCannotOpen, EISDIR};
     return {ReadStatus::Code::kNotRegular, 0};
   }
-  fd_ = fd;
+  handle_ = fd;
   size_ = static_cast<std::uint64_t>(st.st_size);
   return {};
 }
 
 ReadStatus RegularFile::Read(void* dst, std::size_t n, std::size_t& got) {
   got = 0;
-  if (fd_ < 0) return {ReadStatus::Code::kReadFailed, EBADF};
+  if (handle_ == kClosed) return {ReadStatus::Code::kReadFailed, EBADF};
   for (;;) {
-    const ssize_t r = ::read(fd_, dst, n);
+    const ssize_t r = ::read(static_cast<int>(handle_), dst, n);
     if (r >= 0) {
       got = static_cast<std::size_t>(r);
       return {};

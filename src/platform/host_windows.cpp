@@ -11,6 +11,8 @@
 #endif
 #include <windows.h>
 
+#include <io.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -123,11 +125,23 @@ std::string ReadStatus::Describe() const {
   return code == Code::kCannotOpen ? "cannot be opened" : "the read failed";
 }
 
+char PathDelimiter() { return '\\'; }
+
+bool ProgramPathCanName(std::string_view) { return true; }
+
+bool HasExecutePermission(const std::string&) { return true; }
+
+bool IsTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
+
 RegularFile::~RegularFile() { Close(); }
 
+namespace {
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+}  // namespace
+
 void RegularFile::Close() {
-  if (handle_ != nullptr) ::CloseHandle(static_cast<HANDLE>(handle_));
-  handle_ = nullptr;
+  if (handle_ != kClosed) ::CloseHandle(AsHandle(handle_));
+  handle_ = kClosed;
   size_ = 0;
 }
 
@@ -149,17 +163,17 @@ ReadStatus RegularFile::Open(const std::string& hostPath) {
     ::CloseHandle(h);
     return {ReadStatus::Code::kCannotOpen, ERROR_ACCESS_DENIED};
   }
-  handle_ = h;
+  handle_ = reinterpret_cast<std::intptr_t>(h);
   size_ = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   return {};
 }
 
 ReadStatus RegularFile::Read(void* dst, std::size_t n, std::size_t& got) {
   got = 0;
-  if (handle_ == nullptr) return {ReadStatus::Code::kReadFailed, ERROR_INVALID_HANDLE};
+  if (handle_ == kClosed) return {ReadStatus::Code::kReadFailed, ERROR_INVALID_HANDLE};
   const DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
   DWORD read = 0;
-  if (!::ReadFile(static_cast<HANDLE>(handle_), dst, want, &read, nullptr))
+  if (!::ReadFile(AsHandle(handle_), dst, want, &read, nullptr))
     return {ReadStatus::Code::kReadFailed, static_cast<int>(::GetLastError())};
   got = read;
   return {};

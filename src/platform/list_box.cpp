@@ -3,13 +3,13 @@
 #include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStyledItemDelegate>
 #include <algorithm>
 #include <limits>
 
 #include "platform/application.h"
 #include "platform/forms.h"
 #include "platform/host.h"
+#include "platform/item_height.h"
 
 // The texts as bytes in one block. Rows appended by the program are made
 // known to the view in one batch (before the view handles its next event),
@@ -71,23 +71,6 @@ class TListBoxModel : public QAbstractListModel {
   bool flushPosted_ = false;
 };
 
-namespace {
-// Rows of the list box's item height; the width is the text's.
-class FixedHeightDelegate : public QStyledItemDelegate {
- public:
-  FixedHeightDelegate(const TListBox* box, QObject* parent)
-      : QStyledItemDelegate(parent), box_(box) {}
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize s = QStyledItemDelegate::sizeHint(option, index);
-    s.setHeight(box_->ItemHeight());
-    return s;
-  }
-
- private:
-  const TListBox* box_;
-};
-}  // namespace
-
 // --- TListItems -----------------------------------------------------------------
 
 void TListItems::Clear() { model_->Clear(); }
@@ -107,7 +90,7 @@ TListBox::TListBox(QWidget* parent) : QListView(parent), items_(nullptr) {
   model_ = new TListBoxModel(this);
   items_.model_ = model_;
   setModel(model_);
-  setItemDelegate(new FixedHeightDelegate(this, this));
+  setItemDelegate(new TFixedHeightDelegate(itemHeight_, this));
   setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);

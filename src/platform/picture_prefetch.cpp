@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "disc/scaled_picture.h"
 #include "platform/host.h"
-#include "platform/image_aspect.h"
 
 FileStamp StampOf(const std::string& fileName) {
   namespace fs = std::filesystem;

@@ -5,7 +5,6 @@
 
 #include <atomic>
 
-#include "platform/host.h"
 
 namespace shell {
 namespace {
@@ -14,15 +13,6 @@ std::atomic<Backend*> currentBackend{nullptr};
 
 std::optional<std::string> TextOf(const char* text) {
   return text == nullptr ? std::nullopt : std::optional<std::string>(text);
-}
-
-bool IsAbsoluteHostPath(const std::string& path) {
-#if defined(_WIN32)
-  return (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
-         path.rfind("\\\\", 0) == 0;
-#else
-  return !path.empty() && path.front() == '/';
-#endif
 }
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -88,20 +78,6 @@ bool LooksLikeAddress(const std::string& target) {
     ++i;
   }
   return i >= 2 && i < target.size() && target[i] == ':';
-}
-
-std::string HostTarget(const std::string& file) {
-  if (file.empty() || LooksLikeAddress(file)) return file;
-  std::string path = host::MapPath(file);
-  if (IsAbsoluteHostPath(path)) return path;
-  std::string base = host::GetCurrentDir();
-#if defined(_WIN32)
-  const char separator = '\\';
-#else
-  const char separator = '/';
-#endif
-  if (base.empty() || base.back() != separator) base += separator;
-  return base + path;
 }
 
 }  // namespace shell

@@ -97,9 +97,9 @@ Backend& SystemBackend();
 Backend* SetBackend(Backend* backend);
 Backend& CurrentBackend();
 
-// What the POSIX backends start: the opener and one argument, the target
-// (a web or mail address as it is, a file as a mapped absolute host path).
-// Exposed for tests.
+// The one argument the POSIX backends give the opener: a web or mail
+// address as it is, a file as a mapped absolute host path. Defined with those
+// backends (shell_posix.cpp); exposed for tests.
 std::string HostTarget(const std::string& file);
 // True for "scheme:..." with a scheme of two or more characters
 // ([A-Za-z][A-Za-z0-9+.-]*), so a drive letter ("C:\x") is not an address.

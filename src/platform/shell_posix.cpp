@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/shell.h"
 
 namespace shell {
@@ -74,6 +75,15 @@ class PosixBackend final : public Backend {
 };
 
 }  // namespace
+
+std::string HostTarget(const std::string& file) {
+  if (file.empty() || LooksLikeAddress(file)) return file;
+  std::string path = host::MapPath(file);
+  if (!path.empty() && path.front() == '/') return path;
+  std::string base = host::GetCurrentDir();
+  if (base.empty() || base.back() != '/') base += '/';
+  return base + path;
+}
 
 Backend& SystemBackend() {
   static PosixBackend backend;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "platform/controls.h"
 #include "platform/host.h"
 
 TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {
@@ -24,12 +25,7 @@ void TStatusBar::paintEvent(QPaintEvent*) {
   if (!simplePanel_) return;
   QPainter p(this);
   const QRect panel = rect().adjusted(0, 2, -1, -1);
-  p.setPen(palette().color(QPalette::Dark));
-  p.drawLine(panel.topLeft(), panel.topRight());
-  p.drawLine(panel.topLeft(), panel.bottomLeft());
-  p.setPen(palette().color(QPalette::Light));
-  p.drawLine(panel.bottomLeft(), panel.bottomRight());
-  p.drawLine(panel.topRight(), panel.bottomRight());
+  DrawBevel(p, panel, palette(), false);
 
   const QRect textArea = panel.adjusted(2, 1, -2, -1);
   const QString text = QString::fromStdString(host::ToDisplayUtf8(simpleText_));

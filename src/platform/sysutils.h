@@ -16,10 +16,14 @@ inline std::string ExtractFileExt(std::string_view name) {
 
 inline std::string AnsiUpperCase(std::string_view text) { return host::Cp1252UpperCase(text); }
 
-// Removes characters of code 32 or less from both ends.
-inline std::string Trim(std::string_view text) {
+// Blanks and control characters: the characters of code 32 or less.
+inline bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// The text without characters of code 32 or less at either end.
+inline std::string_view TrimView(std::string_view text) {
   std::size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-  return std::string(text.substr(b, e - b));
+  while (b < e && IsBlankOrControl(text[b])) ++b;
+  while (e > b && IsBlankOrControl(text[e - 1])) --e;
+  return text.substr(b, e - b);
 }
+inline std::string Trim(std::string_view text) { return std::string(TrimView(text)); }

@@ -1,12 +1,12 @@
 #include "publications/publications.h"
 
+#include "disc/disc_paths.h"
+#include "launch/launch_services.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/file_list_box.h"
 #include "platform/radio_group.h"
-#include "publications/publication_folders.h"
 #include "ui_publications.h"
-#include "utils/utils.h"
 
 TPublicationForm::TPublicationForm(QWidget* owner) : TForm(owner), ui(new Ui::PublicationForm) {
   LoadLayout(*ui);

@@ -19,7 +19,7 @@ const QString kAuthors = QStringLiteral("Mara Quist and Olev Sande");
 
 struct Publication {
   const char* path;
-  PdfSpec spec;
+  DocumentLayout layout;
 };
 
 std::vector<Publication> Publications() {
@@ -407,7 +407,7 @@ QString SetupReadme(const char* what, const char* file) {
 
 void WriteDiscTree(Output& disc) {
   for (const Publication& publication : Publications()) {
-    const QByteArray pdf = MakePdf(publication.spec);
+    const QByteArray pdf = MakePdf(publication.layout);
     // About 30 KB each; most of it is the two embedded font subsets.
     if (pdf.size() > 32 * 1024) {
       throw Error(std::string(publication.path) + " came out larger than 32 KB");

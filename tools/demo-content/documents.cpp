@@ -432,13 +432,13 @@ void DrawCrossSection(QPainter& p, const QRectF& box, std::uint32_t seed) {
       QStringLiteral("Vertical exaggeration x5. Kessel Fault in red; land surface in green."));
 }
 
-void DrawFigure(QPainter& p, const QRectF& box, const PdfSpec& spec) {
-  switch (spec.figure) {
+void DrawFigure(QPainter& p, const QRectF& box, const DocumentLayout& layout) {
+  switch (layout.figure) {
     case Figure::kGeologyMap:
     case Figure::kIceFlowMap:
     case Figure::kSampleMap:
-      DrawMap(p, box, spec.figure, spec.seed,
-              spec.title.contains(QLatin1String("Vorn")) ? QStringLiteral("VORN")
+      DrawMap(p, box, layout.figure, layout.seed,
+              layout.title.contains(QLatin1String("Vorn")) ? QStringLiteral("VORN")
                                                          : QStringLiteral("TARSK"));
       break;
     case Figure::kBedrockColumn:
@@ -448,7 +448,7 @@ void DrawFigure(QPainter& p, const QRectF& box, const PdfSpec& spec) {
       DrawColumn(p, box, QuaternaryUnits());
       break;
     case Figure::kCrossSection:
-      DrawCrossSection(p, box, spec.seed);
+      DrawCrossSection(p, box, layout.seed);
       break;
   }
 }
@@ -463,7 +463,7 @@ double DrawParagraph(QPainter& p, const QString& text, const QFont& font, double
   return y + bounds.height();
 }
 
-void DrawPage(QPainter& p, const QSizeF& page, const PdfSpec& spec) {
+void DrawPage(QPainter& p, const QSizeF& page, const DocumentLayout& layout) {
   const double width = page.width() - 2 * kMargin;
   p.fillRect(QRectF(0, 0, page.width(), 66), kTeal);
   p.fillRect(QRectF(0, 66, page.width(), 3), kFace);
@@ -477,34 +477,34 @@ void DrawPage(QPainter& p, const QSizeF& page, const PdfSpec& spec) {
   p.drawText(QPointF(kMargin, 49), QStringLiteral("Tarsk data disc - demonstration edition"));
   p.setFont(Sans(12, true));
   p.setPen(Qt::white);
-  p.drawText(QRectF(kMargin, 18, width, 20), Qt::AlignRight | Qt::AlignVCenter, spec.series);
+  p.drawText(QRectF(kMargin, 18, width, 20), Qt::AlignRight | Qt::AlignVCenter, layout.series);
 
   p.setPen(kInk);
   double y = 100;
-  y = DrawParagraph(p, spec.title, Title(spec.summary.isEmpty() ? 17 : 21), kMargin, y, width);
+  y = DrawParagraph(p, layout.title, Title(layout.summary.isEmpty() ? 17 : 21), kMargin, y, width);
   p.setPen(kGrey);
-  y = DrawParagraph(p, spec.authors, Sans(11), kMargin, y + 8, width);
-  y = DrawParagraph(p, spec.date, Sans(9), kMargin, y + 2, width);
+  y = DrawParagraph(p, layout.authors, Sans(11), kMargin, y + 8, width);
+  y = DrawParagraph(p, layout.date, Sans(9), kMargin, y + 2, width);
   p.fillRect(QRectF(kMargin, y + 10, 60, 2), kTeal);
   y += 26;
 
-  if (!spec.summary.isEmpty()) {
+  if (!layout.summary.isEmpty()) {
     p.setPen(kInk);
     y = DrawParagraph(p, QStringLiteral("Summary"), Sans(10.5, true), kMargin, y, width);
-    y = DrawParagraph(p, spec.summary, Sans(9.5), kMargin, y + 4, width, Qt::AlignJustify);
+    y = DrawParagraph(p, layout.summary, Sans(9.5), kMargin, y + 4, width, Qt::AlignJustify);
     y += 18;
   }
   const double footer = page.height() - 40;
   double figureHeight = footer - 34 - y;
-  if (spec.figure == Figure::kBedrockColumn || spec.figure == Figure::kQuaternaryColumn) {
+  if (layout.figure == Figure::kBedrockColumn || layout.figure == Figure::kQuaternaryColumn) {
     figureHeight = std::min(figureHeight, 400.0);
-  } else if (!spec.landscape) {
+  } else if (!layout.landscape) {
     figureHeight = std::min(figureHeight, (width - 140) * 1.15);
   }
   const QRectF figureBox(kMargin, y, width, figureHeight);
-  DrawFigure(p, figureBox, spec);
+  DrawFigure(p, figureBox, layout);
   p.setPen(kInk);
-  DrawParagraph(p, spec.caption, Sans(8.5), kMargin, figureBox.bottom() + 8, width);
+  DrawParagraph(p, layout.caption, Sans(8.5), kMargin, figureBox.bottom() + 8, width);
 
   p.fillRect(QRectF(kMargin, footer, width, 0.6), kGrey);
   p.setPen(kGrey);
@@ -515,7 +515,7 @@ void DrawPage(QPainter& p, const QSizeF& page, const PdfSpec& spec) {
   p.drawText(QRectF(kMargin, footer + 4, width, 12), Qt::AlignRight | Qt::AlignVCenter,
              QStringLiteral("https://geology.veltra.example.org/"));
 
-  if (spec.draft) {
+  if (layout.draft) {
     p.save();
     p.translate(page.width() / 2, page.height() / 2);
     p.rotate(-35);
@@ -528,23 +528,23 @@ void DrawPage(QPainter& p, const QSizeF& page, const PdfSpec& spec) {
 
 }  // namespace
 
-QByteArray MakePdf(const PdfSpec& spec) {
+QByteArray MakePdf(const DocumentLayout& layout) {
   QByteArray bytes;
   {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     writer.setResolution(72);
-    writer.setTitle(spec.series + QStringLiteral(": ") + spec.title);
+    writer.setTitle(layout.series + QStringLiteral(": ") + layout.title);
     writer.setCreator(QStringLiteral("TesselCD demo content"));
     writer.setPageLayout(QPageLayout(
-        QPageSize(QPageSize::A4), spec.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+        QPageSize(QPageSize::A4), layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
         QMarginsF(0, 0, 0, 0)));
     QPainter painter(&writer);
     if (!painter.isActive()) throw Error("cannot paint on the PDF writer");
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect page = writer.pageLayout().fullRectPixels(72);
-    DrawPage(painter, QSizeF(page.size()), spec);
+    DrawPage(painter, QSizeF(page.size()), layout);
   }
   return MakePdfRepeatable(bytes);
 }

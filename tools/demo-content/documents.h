@@ -16,7 +16,8 @@ enum class Figure {
   kCrossSection,  // folded and faulted strata under the land surface
 };
 
-struct PdfSpec {
+// What one generated document holds and how its single page is laid out.
+struct DocumentLayout {
   QString series;  // "Bulletin 15", "Open File 2001-03", ...
   QString title;
   QString authors;
@@ -30,6 +31,6 @@ struct PdfSpec {
 };
 
 // One repeatable PDF (fixed creation date), A4.
-QByteArray MakePdf(const PdfSpec& spec);
+QByteArray MakePdf(const DocumentLayout& layout);
 
 }  // namespace demo

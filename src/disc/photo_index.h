@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "disc/disc_paths.h"
 #include "platform/host.h"
 
 // One line of the index: seven text fields addressed by position.
@@ -141,11 +142,6 @@ PhotoIndexLoad LoadPhotoIndexFile(const std::string& path, PhotoIndex& index);
 // The same over the bytes of a whole file already in memory (for tests,
 // fuzzing and benchmarks): PhotoIndexError or the records appended.
 void ReadPhotoIndex(std::string_view fileBytes, PhotoIndex& index);
-
-// Where the index lives: ProgramFolder() + kGalleryFolder + kPhotoIndexFileName.
-// The pictures it names lie in the same folder.
-constexpr char kGalleryFolder[] = "Bedrock\\Publications\\Bulletin 15\\Figures\\";
-constexpr char kPhotoIndexFileName[] = "photogallery.txt";
 
 // One line of an index file as the loader reads it, for tools that report on
 // an index rather than show it.

@@ -1,4 +1,4 @@
-#include "gallery/photo_index.h"
+#include "disc/photo_index.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/host.h"
+#include "platform/sysutils.h"
 
 namespace {
 
@@ -27,15 +28,6 @@ struct UpperTable {
 const unsigned char* Upper() {
   static const UpperTable table;
   return table.map;
-}
-
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view TrimView(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsBlankOrControl(s[b])) ++b;
-  while (e > b && IsBlankOrControl(s[e - 1])) --e;
-  return s.substr(b, e - b);
 }
 
 // Six tokens and the caption of one record line, as views into the line.

@@ -1,4 +1,4 @@
-#include "utils/utils.h"
+#include "launch/launch_services.h"
 
 #include "platform/application.h"
 #include "platform/host.h"
@@ -17,14 +17,6 @@ void OpenWithShell(std::string target) {
   info.lpDirectory = nullptr;
   info.nShow = SW_SHOWNORMAL;
   ShellExecuteExA(&info);
-}
-
-const char* InstallerRelativePath(InstallerKind kind) {
-  switch (kind) {
-    case kArcExplorerSetup: return "software\\arcexplorer2\\ae2setup.exe";
-    case kAcrobatReaderSetup: return "software\\acrobat5\\ar505enu.exe";
-    default: return nullptr;
-  }
 }
 
 void LaunchInstaller(InstallerKind kind) {

@@ -1,0 +1,110 @@
+#pragma once
+// What the check families share: how a finding is added and named, reading a
+// file or a JPEG the way the program does, and the severity of every finding.
+// Internal to the checker; disc_checks.h is its interface.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "checker/findings.h"
+#include "platform/host.h"
+#include "platform/jpeg_decoder.h"
+
+namespace checker {
+
+// Severities, so that the exit status is 0 exactly when the program works on
+// the disc without an error:
+//
+// what                                  severity  why
+// ------------------------------------  --------  --------------------------------------------
+// readme.txt missing                    error     the Readme button hands a missing file to
+//                                                 the shell, which fails in front of the user
+// setup program missing                 info      the program says "File to open does not
+//                                                 exist" itself; carrying the vendors' setup
+//                                                 programs is the publisher's choice (the demo
+//                                                 disc leaves them out)
+// publication folder missing/unreadable error     choosing it shows "Cannot open folder"
+// publication folder without PDFs       warning   an empty list, no error
+// appendices folder or a table missing  error     Open hands a missing file to the shell
+// photo index missing or unreadable     error     "Error opening file photo gallery index file"
+// home.jpg missing or undecodable       error     an error box at start-up, no background
+// any fixed path found only by case     info      the program's path mapping finds it on
+//                                                 every system
+// index line that stops the gallery     error     the gallery does not open at all
+// (malformed, empty, over 1023 chars)
+// last line without line feed           warning   that record is dropped without a word
+// data after a Ctrl-Z byte              warning   ignored without a word
+// header that reads like a record       warning   line 1 is always skipped
+// index without records, empty category warning   empty lists, no error
+// record in no category                 warning   never listed
+// listed name not ".JPG"                error     "Trying to display PDF" and a beep
+// listed name outside the folder        error     "Yikes! File does not exist"
+// listed picture missing                error     "Yikes! File does not exist"
+// listed picture unreadable/undecodable error     nothing is shown for it
+// ";" in a blank-separated caption      error     the line is split at the ";": misread or
+//                                                 malformed
+// same name, different caption          warning   the first caption is shown for both
+// name over 64 characters               info      plain Joliet cuts it; the image is built
+//                                                 with long Joliet names (up to 103), and the
+//                                                 program's own table names are 65 long
+// name over 103 characters              warning   no Joliet name holds it: Windows sees it cut
+// names differing only in case          warning   Windows and macOS keep only one of them
+// name Windows cannot hold              warning   breaks on Windows and in Joliet
+// name not valid UTF-8                  warning   the image's Joliet names cannot carry it
+// folder that cannot be read            warning   its names are not checked
+// program at the root not executable    warning   the disc does not start (autorun.sh says so)
+// program not at the root (yet)         info      the disc build puts it there
+// accept line that matches no finding   warning   a stale entry, which would hide the next one
+// accept file unreadable or malformed   error     what the publisher accepts is unknown
+
+void Add(FindingSink& out, Severity severity, std::string file, std::size_t line, std::string code,
+         std::string message);
+
+std::string Quoted(std::string_view text);
+
+// How often the long checks report progress, in items.
+constexpr std::size_t kProgressStep = 1024;
+
+// The folder (a host path) with the host's delimiter appended unless it ends
+// with one; "" stays "".
+std::string WithDelimiter(std::string folder);
+
+// A program path relative to the root, as the findings name it.
+std::string Shown(std::string_view relative);
+
+// The stored form of a mapped host path, relative to the root.
+std::string StoredRelative(const std::string& root, std::string hostPath);
+
+// True when every component of the relative program path is stored with
+// exactly that name (also on a file system that ignores letter case).
+bool StoredExactly(const std::string& root, std::string_view relative);
+
+// Reads a whole regular file of at most `limit` bytes, as the program reads a
+// picture.
+host::ReadStatus ReadFile(const std::string& hostPath, std::string& out,
+                          std::size_t limit = host::kMaxWholeFileSize);
+
+// A file the program reads that cannot be read. One that is not a regular
+// file (a named pipe, a device, a socket) is a finding of its own: the
+// program refuses it as it refuses a missing file.
+void AddUnreadable(FindingSink& out, const std::string& shown, std::size_t line,
+                   std::string unreadableCode, const host::ReadStatus& status,
+                   const std::string& also, const std::string& consequence);
+
+// Decodes JPEG bytes with the program's decoder: the header only, at 1/8 scale
+// (which still reads every scan), or at full size as the program shows it.
+enum class Decode { kHeader, kEighth, kFull };
+JpegStatus DecodeJpeg(const std::string& bytes, Decode depth);
+
+// The check families, one file each; each hands its findings to `out`.
+struct CheckOptions;
+void CheckProgramTo(const std::string& root, FindingSink& out);       // fixed_path_checks.cpp
+void CheckFixedPathsTo(const std::string& root, FindingSink& out);    // fixed_path_checks.cpp
+void CheckPublicationsTo(const std::string& root, FindingSink& out);  // publication_checks.cpp
+void CheckPhotoIndexTo(const std::string& root, const CheckOptions& options,
+                       FindingSink& out);  // photo_index_checks.cpp
+void CheckNamesTo(const std::string& root, const CheckOptions& options,
+                  FindingSink& out);  // name_checks.cpp
+
+}  // namespace checker

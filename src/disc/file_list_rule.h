@@ -1,0 +1,42 @@
+#pragma once
+// Which files a file list shows and in what order: the plain files of one
+// folder that match a mask, sorted as a person reads them. No windows.
+
+#include <QLocale>
+#include <QString>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace filelist {
+
+// True when `name` matches one of the ";"-separated masks ("*" any run of
+// characters, "?" one character), compared without regard to case. "*" and
+// "*.*" match every name.
+bool MatchesMask(std::string_view name, std::string_view mask);
+
+// The locale whose alphabetical order the list uses: the user's, or where
+// the user has chosen none (the "C" or POSIX locale of a bare system),
+// English, whose order is the Unicode default one.
+QLocale CollationLocale();
+
+// One entry of the list: the name as stored and the text shown for it.
+struct Listed {
+  std::string name;
+  QString shown;
+};
+
+// The entries the list shows for a folder's entries: plain files only
+// (folders, hidden and system entries left out) that match the mask, sorted
+// alphabetically without regard to case by the collation of `collation`:
+// letters with accents beside their base letter, punctuation such as "_"
+// before letters. Names that collate equal keep the byte order of their
+// stored names, so the order is the same on every run. Where "\" is not a
+// path delimiter of the host, names holding one are left out too: a
+// program path could not name them.
+std::vector<Listed> SelectFiles(const std::vector<host::DirEntry>& entries, std::string_view mask,
+                                const QLocale& collation = CollationLocale());
+
+}  // namespace filelist

@@ -1,0 +1,107 @@
+#pragma once
+// JPEG files made in memory with libjpeg-turbo, for the tests, the benchmarks
+// and the decoder's fixtures (tools/make-jpeg-fixtures.cpp), so that no large
+// or odd picture has to be committed. The output is deterministic.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+namespace jpegmaker {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Samples row by row, `components` bytes a pixel.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  int components = 3;  // 3 = RGB, 1 = grayscale
+  Bytes samples;
+};
+
+struct Options {
+  bool progressive = false;
+  int restartRows = 0;  // restart marker after every this many MCU rows
+  bool cmyk = false;    // store the RGB samples as C, M, Y and K = 0
+};
+
+// The picture as a JPEG file of the given quality (baseline unless asked).
+inline Bytes Compress(const Picture& pic, int quality, const Options& options = {}) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&cinfo, &out, &outSize);
+  cinfo.image_width = static_cast<JDIMENSION>(pic.width);
+  cinfo.image_height = static_cast<JDIMENSION>(pic.height);
+  cinfo.input_components = options.cmyk ? 4 : pic.components;
+  cinfo.in_color_space = options.cmyk ? JCS_CMYK : pic.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  if (options.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.restart_in_rows = options.restartRows;
+  jpeg_start_compress(&cinfo, TRUE);
+  const std::size_t stride = static_cast<std::size_t>(pic.width) * pic.components;
+  Bytes cmykRow(static_cast<std::size_t>(pic.width) * 4);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(pic.samples.data() + cinfo.next_scanline * stride);
+    if (options.cmyk) {
+      for (int x = 0; x < pic.width; ++x) {
+        for (int c = 0; c < 3; ++c) cmykRow[x * 4 + c] = 255 - row[x * 3 + c];
+        cmykRow[x * 4 + 3] = 0;
+      }
+      row = cmykRow.data();
+    }
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes bytes(out, out + outSize);
+  std::free(out);
+  return bytes;
+}
+
+// Baseline JPEG of 24-bit RGB rows at the given quality.
+inline Bytes CompressRgb(int width, int height, int quality, const Bytes& rgb) {
+  return Compress(Picture{width, height, 3, rgb}, quality);
+}
+
+// A picture of one colour.
+inline Bytes Solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                   int quality) {
+  Picture pic{width, height, 3, Bytes(static_cast<std::size_t>(width) * height * 3)};
+  for (std::size_t i = 0; i < pic.samples.size(); i += 3) {
+    pic.samples[i] = r;
+    pic.samples[i + 1] = g;
+    pic.samples[i + 2] = b;
+  }
+  return Compress(pic, quality);
+}
+
+// The same file with a frame header that claims another size (65500 x 65500
+// for a hostile header).
+inline Bytes WithClaimedSize(Bytes jpeg, int width, int height) {
+  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<std::uint8_t>(height & 0xFF);
+      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<std::uint8_t>(width & 0xFF);
+      break;
+    }
+  }
+  return jpeg;
+}
+
+inline std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+}  // namespace jpegmaker
