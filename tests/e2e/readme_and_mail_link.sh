@@ -19,23 +19,11 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; [[ -f $work/opened ]] && { echo "recorded:"; cat "$work/opened"; } >&2; exit 1; }
 
+# shellcheck source=tests/e2e/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 disc="$work/Disc Copy #1"
-mkdir -p "$disc" "$work/bin"
-cp -r "$demo"/. "$disc"/
-cp "$program" "$disc/TesselCD"
-
-cat > "$work/bin/xdg-open" <<STUB
-#!/bin/sh
-for a in "\$@"; do printf '%s\n' "\$a" >> "$work/opened"; done
-STUB
-chmod +x "$work/bin/xdg-open"
-
-# Xvfb takes a free display number itself and writes it to fd 3 when ready.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+e2e_copy_disc "$demo" "$program" "$disc"
+e2e_start_xvfb 1024x768x24 || fail "Xvfb did not start"
 
 (cd "$disc" && PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb exec ./TesselCD) &
 app_pid=$!

@@ -27,24 +27,11 @@ fail() {
   exit 1
 }
 
+# shellcheck source=tests/e2e/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 disc="$work/disc"
-mkdir -p "$disc" "$work/bin"
-cp -r "$demo"/. "$disc"/
-cp "$program" "$disc/TesselCD"
-cat > "$work/bin/xdg-open" <<STUB
-#!/bin/sh
-for a in "\$@"; do printf '%s\n' "\$a" >> "$work/opened"; done
-STUB
-chmod +x "$work/bin/xdg-open"
-
-# A free display, chosen by the server itself.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-[[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+e2e_copy_disc "$demo" "$program" "$disc"
+e2e_start_xvfb 1280x1024x24 || fail "Xvfb did not start"
 
 openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
