@@ -276,8 +276,7 @@ TEST(FileServicesTest, WholeFileReaderReadsRegularFilesOnly) {
           return reinterpret_cast<std::uint8_t*>(got.data());
         });
     EXPECT_EQ(status.code, c.code) << status.Describe();
-    if (c.code == Code::kOk) EXPECT_EQ(got, c.bytes);
-    if (c.code != Code::kOk) EXPECT_EQ(got, "untouched");
+    EXPECT_EQ(got, c.code == Code::kOk ? c.bytes : std::string("untouched"));
   }
   EXPECT_EQ(host::ReadWholeFile(t.root() + "/missing.jpg", 100, nullptr).systemError, ENOENT);
   EXPECT_EQ(host::ReadStatus{Code::kNotRegular}.Describe(), "not a regular file");

@@ -94,6 +94,10 @@ struct ReadStatus {
   std::string Describe() const;
 };
 
+// The system's own text for an error number (errno, or GetLastError() on
+// Windows); "" when it has none.
+std::string SystemErrorText(int systemError);
+
 // A regular file open for reading; closed when the object goes.
 class RegularFile {
  public:

@@ -186,17 +186,8 @@ bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out) {
 
 // --- reading files ------------------------------------------------------------
 
-std::string ReadStatus::Describe() const {
-  switch (code) {
-    case Code::kOk: return "read";
-    case Code::kNotRegular: return "not a regular file";
-    case Code::kTooLarge: return "too large";
-    case Code::kOutOfMemory: return "out of memory";
-    case Code::kCannotOpen:
-    case Code::kReadFailed: break;
-  }
-  if (systemError != 0) return std::strerror(systemError);
-  return code == Code::kCannotOpen ? "cannot be opened" : "the read failed";
+std::string SystemErrorText(int systemError) {
+  return systemError != 0 ? std::strerror(systemError) : std::string();
 }
 
 char PathDelimiter() { return '/'; }

@@ -102,27 +102,17 @@ bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out) {
 
 // --- reading files ------------------------------------------------------------
 
-std::string ReadStatus::Describe() const {
-  switch (code) {
-    case Code::kOk: return "read";
-    case Code::kNotRegular: return "not a regular file";
-    case Code::kTooLarge: return "too large";
-    case Code::kOutOfMemory: return "out of memory";
-    case Code::kCannotOpen:
-    case Code::kReadFailed: break;
-  }
-  if (systemError != 0) {
-    char text[512] = {};
-    const DWORD n =
-        ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                         static_cast<DWORD>(systemError), 0, text, sizeof text, nullptr);
-    std::string message(text, n);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == '.' || message.back() == ' '))
-      message.pop_back();
-    if (!message.empty()) return message;
-  }
-  return code == Code::kCannotOpen ? "cannot be opened" : "the read failed";
+std::string SystemErrorText(int systemError) {
+  if (systemError == 0) return std::string();
+  char text[512] = {};
+  const DWORD n =
+      ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(systemError), 0, text, sizeof text, nullptr);
+  std::string message(text, n);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == '.' || message.back() == ' '))
+    message.pop_back();
+  return message;
 }
 
 char PathDelimiter() { return '\\'; }

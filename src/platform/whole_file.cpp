@@ -6,6 +6,20 @@
 
 namespace host {
 
+std::string ReadStatus::Describe() const {
+  switch (code) {
+    case Code::kOk: return "read";
+    case Code::kNotRegular: return "not a regular file";
+    case Code::kTooLarge: return "too large";
+    case Code::kOutOfMemory: return "out of memory";
+    case Code::kCannotOpen:
+    case Code::kReadFailed: break;
+  }
+  std::string text = SystemErrorText(systemError);
+  if (!text.empty()) return text;
+  return code == Code::kCannotOpen ? "cannot be opened" : "the read failed";
+}
+
 ReadStatus ReadWholeFile(const std::string& hostPath, std::size_t limit,
                          const std::function<std::uint8_t*(std::size_t size)>& storage) {
   RegularFile file;
