@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Usage: scripts/windows-toolchain.sh   (prints the toolchain's folder on its last line)
+#
+# The Windows toolchain of TesselCD.exe, made only of Debian's packages and
+# their sources: mingw-w64 (POSIX threads), a static, size-lean Qt 6 cross-built
+# from Debian's own qt6-base source with Debian's Qt host tools, and a static
+# libjpeg-turbo from Debian's source.
+#
+# It lives in a cache folder outside any build tree, keyed by its recipe (this
+# file, the CMake toolchain file, the source versions and the compiler's
+# version), so a second build or a second clone reuses it; a changed configure
+# line makes a new one. Only a complete toolchain is ever used: it is built in
+# a work folder and moved into place at the end.
+#   TESSEL_TOOLCHAIN_CACHE  cache folder (default ~/.cache/tesselcd-toolchains)
+#   JOBS                    parallel build jobs (default: the number of cores)
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cache="${TESSEL_TOOLCHAIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tesselcd-toolchains}"
+jobs="${JOBS:-$(nproc)}"
+toolchain_file="$repo/cmake/toolchains/windows-x86_64.cmake"
+mingw=x86_64-w64-mingw32
+
+# The sources: the versions of Debian's packages that this machine has, so the
+# Qt source matches Debian's Qt host tools exactly.
+qt_version="$(dpkg-query -W -f='${Version}' qt6-base-dev)"
+jpeg_version="$(dpkg-query -W -f='${Version}' libjpeg62-turbo-dev)"
+gcc_version="$("$mingw-g++-posix" -dumpfullversion)"
+
+# The configure line of Qt: Core, Gui and Widgets with the Windows platform
+# plugin and accessibility; everything the program does not use is off.
+# Debian's source lacks the tablet library (tabletevent off); switching
+# Direct2D off breaks the Windows plugin's link in 6.4, so it stays on. The
+# program decodes its pictures with libjpeg-turbo, so Qt's JPEG plugin goes.
+qt_configure=(
+  -release -static -static-runtime -optimize-size
+  -nomake examples -nomake tests -nomake benchmarks
+  -feature-accessibility
+  -no-icu -no-opengl -no-dbus -no-vulkan -no-zstd -no-openssl
+  -no-feature-network -no-feature-sql -no-feature-printsupport
+  -no-feature-testlib -no-feature-concurrent -no-feature-xml
+  -no-feature-tabletevent -no-libjpeg -no-gif -no-freetype -no-fontconfig
+  -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
+  -no-feature-textodfwriter -no-feature-pdf
+  -qt-zlib -qt-libpng -qt-pcre -qt-harfbuzz -qt-doubleconversion
+)
+# Sections per function and datum, so the program's link drops what it never
+# calls.
+lean_flags="-ffunction-sections -fdata-sections"
+# libjpeg-turbo: the classic API only, with its SIMD code (nasm).
+jpeg_configure=(
+  -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON
+  -DWITH_JPEG8=OFF -DWITH_ARITH_DEC=ON -DWITH_ARITH_ENC=OFF
+)
+
+# The recipe: what decides the toolchain's content. Comments and the way the
+# sources are fetched do not, so editing them does not rebuild Qt.
+recipe="qt6-base $qt_version
+libjpeg-turbo $jpeg_version
+mingw-w64 GCC $gcc_version
+Qt configure: ${qt_configure[*]}
+libjpeg-turbo configure: ${jpeg_configure[*]}
+flags: $lean_flags
+$(cat "$toolchain_file")"
+key="$(printf '%s' "$recipe" | sha256sum | cut -c1-16)"
+dest="$cache/windows-x86_64-$key"
+
+if [[ -f "$dest/complete" ]]; then
+  echo "windows-toolchain: reusing $dest" >&2
+  echo "$dest"
+  exit 0
+fi
+
+mkdir -p "$cache"
+# One build at a time per recipe; a second caller waits and then reuses it.
+exec 9>"$cache/.lock-$key"
+flock 9
+if [[ -f "$dest/complete" ]]; then
+  echo "$dest"
+  exit 0
+fi
+
+started=$SECONDS
+work="$cache/work-$key"
+rm -rf "$work"
+mkdir -p "$work"
+echo "windows-toolchain: building $dest (Qt $qt_version, libjpeg-turbo $jpeg_version, mingw-w64 GCC $gcc_version)" >&2
+echo "windows-toolchain: a first build takes about three quarters of an hour on two cores" >&2
+
+# --- Debian's sources, through a private apt configuration --------------------
+# deb-src entries for the mirrors this machine already uses, read from apt's
+# own source lists; the system's apt state is not touched.
+apt_dir="$work/apt"
+mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+source_parts="$(apt-config dump --format '%v%n' Dir::Etc::sourceparts)"
+source_list="$(apt-config dump --format '%v%n' Dir::Etc::sourcelist)"
+[[ "$source_parts" == /* ]] || source_parts="/etc/apt/$source_parts"
+[[ "$source_list" == /* ]] || source_list="/etc/apt/$source_list"
+shopt -s nullglob
+for file in "$source_parts"/*.sources; do
+  sed -E 's/^Types:.*$/Types: deb-src/' "$file" >"$apt_dir/sources.list.d/$(basename "$file")"
+done
+for file in "$source_list" "$source_parts"/*.list; do
+  [[ -f "$file" ]] || continue
+  sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$file" >>"$apt_dir/sources.list.d/from-lists.list"
+done
+shopt -u nullglob
+apt_options=(
+  -o Dir::Etc::SourceList=/dev/null
+  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+  -o "Dir::State::Lists=$apt_dir/lists"
+  -o "Dir::Cache=$apt_dir/cache"
+)
+[[ $(id -u) -eq 0 ]] && apt_options+=(-o APT::Sandbox::User=root)
+apt-get "${apt_options[@]}" -q update >&2
+(cd "$work" && apt-get "${apt_options[@]}" -q source --download-only \
+  "qt6-base=$qt_version" "libjpeg-turbo=$jpeg_version" >&2)
+(cd "$work" && dpkg-source -q -x qt6-base_*.dsc qtbase >&2 &&
+  dpkg-source -q -x libjpeg-turbo_*.dsc libjpeg-turbo >&2)
+
+# Installed straight to its place; only the "complete" stamp, written last,
+# makes it usable.
+rm -rf "$dest"
+mkdir -p "$dest"
+
+# --- libjpeg-turbo: static, classic API, SIMD (nasm) --------------------------
+cmake -S "$work/libjpeg-turbo" -B "$work/build-jpeg" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG $lean_flags" \
+  -DCMAKE_INSTALL_PREFIX="$dest/jpeg" "${jpeg_configure[@]}" >&2
+cmake --build "$work/build-jpeg" -j"$jobs" >&2
+cmake --install "$work/build-jpeg" >&2
+
+# --- Qt: static, size-lean, cross-built with Debian's host tools --------------
+mkdir -p "$work/build-qt"
+(cd "$work/build-qt" && "$work/qtbase/configure" -prefix "$dest/qt" "${qt_configure[@]}" \
+  -qt-host-path /usr -- -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DCMAKE_C_FLAGS="$lean_flags" -DCMAKE_CXX_FLAGS="$lean_flags") >&2
+cmake --build "$work/build-qt" --parallel "$jobs" >&2
+cmake --install "$work/build-qt" >&2
+
+{
+  echo "$recipe"
+  echo "built in $((SECONDS - started)) s on $(nproc) cores, $(date -u +%Y-%m-%dT%H:%MZ)"
+} >"$dest/recipe.txt"
+touch "$dest/complete"
+rm -rf "$work"
+echo "windows-toolchain: built in $((SECONDS - started)) s" >&2
+echo "$dest"
