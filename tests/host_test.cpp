@@ -1,11 +1,23 @@
 #include "platform/host.h"
 #include "support/escaped.h"
-#include "support/hostile_files.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "support/hostile_files.h"
+#endif
 
 #include <algorithm>
 #include <array>
@@ -14,11 +26,14 @@
 #include <cstdlib>
 #include <cwctype>
 #include <filesystem>
-#include <string>
+#include <fstream>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
+
+#ifndef _WIN32
 
 // A scratch folder in the system's temporary folder, removed again afterwards. Paths are built with
 // raw bytes so that names which are not valid UTF-8 can be made.
@@ -373,6 +388,304 @@ TEST(FileServicesTest, ListDirectorySeesEveryStoredName) {
   EXPECT_FALSE(host::ListDirectory(t.root() + "/pics/b.jpg", entries));
 }
 
+#else  // _WIN32
+
+namespace fs = std::filesystem;
+
+// A path the test made, as program text: UTF-8.
+std::string ProgramText(const fs::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+// A scratch folder in the system's temporary folder, removed again afterwards.
+// Entries are made through wide paths, so their names do not depend on the
+// conversions under test.
+class TempTree {
+ public:
+  TempTree() {
+    static int made = 0;
+    root_ =
+        fs::temp_directory_path() / (L"tessel-host-" + std::to_wstring(::GetCurrentProcessId()) +
+                                     L"-" + std::to_wstring(++made));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  ~TempTree() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const fs::path& root() const { return root_; }
+  // The folder as the program spells it: with its delimiter at the end.
+  std::string programFolder() const { return ProgramText(root_) + "\\"; }
+
+  void Dir(const fs::path& rel) const { fs::create_directories(root_ / rel); }
+  void File(const fs::path& rel, std::string_view bytes = {}) const {
+    std::ofstream out(root_ / rel, std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << ProgramText(rel);
+  }
+
+ private:
+  fs::path root_;
+};
+
+// Restores the current folder when a test changed it.
+class CurrentDirGuard {
+ public:
+  CurrentDirGuard() : saved_(fs::current_path()) {}
+  ~CurrentDirGuard() {
+    std::error_code ec;
+    fs::current_path(saved_, ec);
+  }
+
+ private:
+  fs::path saved_;
+};
+
+// Each component is decoded by itself: UTF-8 when it is valid UTF-8,
+// Windows-1252 otherwise; separators and the rest stay as written.
+TEST(WindowsPathTest, ProgramTextBecomesWideComponentByComponent) {
+  struct Case {
+    const char* program;
+    const wchar_t* wide;
+  };
+  const Case cases[] = {
+      {"", L""},
+      {"D:\\Software\\AE2SETUP.EXE", L"D:\\Software\\AE2SETUP.EXE"},
+      {"R\xe9sum\xe9.pdf", L"R\u00e9sum\u00e9.pdf"},
+      {"R\xc3\xa9sum\xc3\xa9.pdf", L"R\u00e9sum\u00e9.pdf"},
+      // A UTF-8 folder from the system, a Windows-1252 name from the disc.
+      {"C:\\Zo\xc3\xab\\\xce\xa9/R\xe9sum\xe9 \x80\x99.pdf",
+       L"C:\\Zo\u00eb\\\u03a9/R\u00e9sum\u00e9 \u20ac\u2122.pdf"},
+      {"\xf0\x9f\x97\xba.txt", L"\U0001F5FA.txt"},  // beyond 16 bits: a surrogate pair
+      {"\xc3", L"\u00c3"},                          // cut short: not UTF-8
+      {"\x81\x8d", L"\u0081\u008d"},                // unassigned: C1 controls
+      {"\\\\server\\\\share\\.\\..\\x\\", L"\\\\server\\\\share\\.\\..\\x\\"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::ToWidePath(c.program), c.wide) << Escaped(c.program);
+  }
+}
+
+TEST(WindowsPathTest, HostDifferences) {
+  EXPECT_EQ(host::PathDelimiter(), '\\');
+  EXPECT_TRUE(host::ProgramPathCanName("a\\b.pdf"));
+  EXPECT_TRUE(host::HasExecutePermission("C:\\windows\\win.ini"));
+  const char* unchanged[] = {"D:\\Software\\ArcExplorer2\\AE2SETUP.EXE", "docs\\R\xe9sum\xe9.pdf",
+                             "a/b\\\\c\\", ""};
+  for (const char* path : unchanged) EXPECT_EQ(host::MapPath(path), path) << Escaped(path);
+}
+
+TEST(WindowsFileServicesTest, FileAndDirectoryExists) {
+  TempTree t;
+  t.Dir(L"Software\\ArcExplorer2\\AE2SETUP.EXE");  // a folder at a setup program's path
+  t.Dir(L"Docs");
+  t.File(L"Docs\\guide.pdf");
+  t.File(L"Docs\\R\u00e9sum\u00e9.pdf");
+  t.Dir(L"\u03a9mega");
+  t.File(L"\u03a9mega\\R\u00e9sum\u00e9.pdf");
+  const std::string p = t.programFolder();
+  struct Case {
+    std::string program;
+    bool file;
+    bool directory;
+  };
+  const Case cases[] = {
+      {p + "software\\arcexplorer2\\ae2setup.exe", false, true},
+      {p + "Docs\\guide.pdf", true, false},
+      {p + "DOCS\\GUIDE.PDF", true, false},  // the system ignores letter case
+      {p + "Docs\\R\xe9sum\xe9.pdf", true, false},
+      {p + "Docs\\R\xc3\xa9sum\xc3\xa9.pdf", true, false},
+      {p + "\xce\xa9mega\\R\xe9sum\xe9.pdf", true, false},
+      {p + "Docs\\missing.pdf", false, false},
+      {p + "Missing\\guide.pdf", false, false},
+      {p + "Docs", false, true},
+      {p + "Docs\\", false, true},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::FileExists(c.program), c.file) << Escaped(c.program);
+    EXPECT_EQ(host::DirectoryExists(c.program), c.directory) << Escaped(c.program);
+  }
+  // A drive root as the program folder.
+  const std::string system = host::ExtractFilePath("C:\\TesselCD.exe");
+  ASSERT_EQ(system, "C:\\");
+  EXPECT_TRUE(host::DirectoryExists(system + "windows"));
+  EXPECT_TRUE(host::FileExists(system + "windows\\win.ini"));
+}
+
+TEST(WindowsFileServicesTest, ListDirectoryGivesNamesAsUtf8) {
+  TempTree t;
+  t.Dir(L"pics\\Sub");
+  t.File(L"pics\\b.jpg");
+  t.File(L"pics\\\u00c9tude.pdf");
+  t.File(L"pics\\\u03a9mega.txt");
+  t.File(L"pics\\\U0001F5FA.txt");
+  t.File(L"pics\\secret.txt");
+  ASSERT_TRUE(
+      ::SetFileAttributesW((t.root() / L"pics\\secret.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  t.Dir(L"empty");
+
+  std::vector<host::DirEntry> entries;
+  const std::string pics = t.programFolder() + "pics";
+  ASSERT_TRUE(host::ListDirectory(pics, entries));
+  struct Expected {
+    const char* name;
+    bool directory;
+    bool hidden;
+  };
+  const Expected expected[] = {
+      {"Sub", true, false},
+      {"b.jpg", false, false},
+      {"secret.txt", false, true},
+      {"\xc3\x89tude.pdf", false, false},
+      {"\xce\xa9mega.txt", false, false},
+      {"\xf0\x9f\x97\xba.txt", false, false},
+  };
+  ASSERT_EQ(entries.size(), std::size(expected));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(Escaped(entries[i].name), Escaped(expected[i].name)) << i;
+    EXPECT_EQ(entries[i].isDirectory, expected[i].directory) << expected[i].name;
+    EXPECT_EQ(entries[i].isHidden, expected[i].hidden) << expected[i].name;
+    // A listed name leads back to its entry.
+    EXPECT_TRUE(host::FileExists(pics + "\\" + entries[i].name) || entries[i].isDirectory)
+        << Escaped(entries[i].name);
+  }
+
+  // The same with a delimiter at the end, and the current folder as "".
+  std::vector<host::DirEntry> again;
+  ASSERT_TRUE(host::ListDirectory(pics + "\\", again));
+  EXPECT_EQ(again.size(), entries.size());
+  {
+    CurrentDirGuard guard;
+    fs::current_path(t.root() / L"pics");
+    ASSERT_TRUE(host::ListDirectory("", again));
+    EXPECT_EQ(again.size(), entries.size());
+  }
+
+  EXPECT_TRUE(host::ListDirectory(t.programFolder() + "empty", entries));
+  EXPECT_TRUE(entries.empty());
+  entries.push_back({"stale", false, false});
+  EXPECT_FALSE(host::ListDirectory(t.programFolder() + "missing", entries));
+  EXPECT_TRUE(entries.empty());
+  EXPECT_FALSE(host::ListDirectory(pics + "\\b.jpg", entries));
+}
+
+TEST(WindowsFileServicesTest, CurrentDirectoryGoesBothWays) {
+  TempTree t;
+  t.Dir(L"R\u00e9sum\u00e9s\\Sub");
+  CurrentDirGuard guard;
+  EXPECT_TRUE(host::SetCurrentDir(t.programFolder() + "R\xe9sum\xe9s"));
+  EXPECT_EQ(fs::current_path(), t.root() / L"R\u00e9sum\u00e9s");
+  EXPECT_EQ(Escaped(host::GetCurrentDir()), Escaped(t.programFolder() + "R\xc3\xa9sum\xc3\xa9s"));
+  EXPECT_TRUE(host::SetCurrentDir("Sub"));
+  EXPECT_TRUE(host::SetCurrentDir(".."));
+  EXPECT_FALSE(host::SetCurrentDir(t.programFolder() + "missing"));
+  EXPECT_EQ(Escaped(host::GetCurrentDir()), Escaped(t.programFolder() + "R\xc3\xa9sum\xc3\xa9s"));
+  EXPECT_TRUE(host::SetCurrentDir("C:\\"));
+  EXPECT_EQ(host::GetCurrentDir(), "C:\\");
+}
+
+TEST(WindowsFileServicesTest, ExeNameIsThisTest) {
+  const std::string exe = host::ExeName();
+  ASSERT_GE(exe.size(), 3u);
+  EXPECT_EQ(exe.substr(1, 2), ":\\") << exe;
+  std::string name = exe.substr(host::ExtractFilePath(exe).size());
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(name, "host_test.exe");
+  EXPECT_TRUE(host::FileExists(exe));
+}
+
+// Only regular files are read: a folder, a device and a pipe are refused
+// (the pipe at once, not waited on), and the size limit and the caller's
+// storage are honoured. Program paths with Windows-1252 names reach the file.
+TEST(WindowsFileServicesTest, WholeFileReaderReadsRegularFilesOnly) {
+  TempTree t;
+  t.File(L"empty.jpg");
+  t.File(L"ten.jpg", "0123456789");
+  t.File(L"R\u00e9sum\u00e9 \u20ac.jpg", "cp1252");
+  t.Dir(L"\u03a9");
+  t.File(L"\u03a9\\\u00c9tude.jpg", "mixed");
+  t.Dir(L"folder.jpg");
+  const std::wstring pipeName =
+      L"\\\\.\\pipe\\tessel-host-test-" + std::to_wstring(::GetCurrentProcessId());
+  const HANDLE pipe =
+      ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  const std::string p = t.programFolder();
+  using Code = host::ReadStatus::Code;
+  struct Case {
+    std::string path;
+    std::size_t limit;
+    Code code;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {p + "ten.jpg", 100, Code::kOk, "0123456789"},
+      {p + "ten.jpg", 10, Code::kOk, "0123456789"},
+      {p + "empty.jpg", 100, Code::kOk, ""},
+      {p + "R\xe9sum\xe9 \x80.jpg", 100, Code::kOk, "cp1252"},
+      {p + "\xce\xa9\\\xc9tude.jpg", 100, Code::kOk, "mixed"},
+      {p + "ten.jpg", 9, Code::kTooLarge, ""},
+      {p + "folder.jpg", 100, Code::kCannotOpen, ""},
+      {p + "missing.jpg", 100, Code::kCannotOpen, ""},
+      {"NUL", 100, Code::kNotRegular, ""},
+      {"\\\\.\\pipe\\tessel-host-test-" + std::to_string(::GetCurrentProcessId()), 100,
+       Code::kNotRegular, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Escaped(c.path));
+    std::string got = "untouched";
+    const host::ReadStatus status = host::ReadWholeFile(c.path, c.limit, [&](std::size_t size) {
+      got.assign(size, '\0');
+      return reinterpret_cast<std::uint8_t*>(got.data());
+    });
+    EXPECT_EQ(status.code, c.code) << status.Describe();
+    EXPECT_EQ(got, c.code == Code::kOk ? c.bytes : std::string("untouched"));
+  }
+  ::CloseHandle(pipe);
+
+  const host::ReadStatus missing = host::ReadWholeFile(p + "missing.jpg", 100, nullptr);
+  EXPECT_EQ(missing.systemError, ERROR_FILE_NOT_FOUND);
+  const host::ReadStatus noRoom = host::ReadWholeFile(
+      p + "ten.jpg", 100, [](std::size_t) -> std::uint8_t* { throw std::bad_alloc(); });
+  EXPECT_EQ(noRoom.code, Code::kOutOfMemory);
+
+  // Opened for reading in pieces.
+  host::RegularFile file;
+  ASSERT_TRUE(file.Open(p + "ten.jpg").ok());
+  EXPECT_EQ(file.Size(), 10u);
+  char buffer[4];
+  std::size_t got = 0;
+  ASSERT_TRUE(file.Read(buffer, sizeof buffer, got).ok());
+  EXPECT_EQ(std::string(buffer, got), "0123");
+  EXPECT_EQ(file.Open(p + "folder.jpg").code, Code::kCannotOpen);
+  EXPECT_EQ(file.Size(), 0u);
+}
+
+// The system's text, in UTF-8 and without the line end and full stop it
+// comes with; none for no error and for a number the system does not know.
+TEST(WindowsFileServicesTest, SystemErrorText) {
+  EXPECT_EQ(host::SystemErrorText(0), "");
+  for (const int error : {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND}) {
+    const std::string text = host::SystemErrorText(error);
+    ASSERT_FALSE(text.empty()) << error;
+    EXPECT_TRUE(host::IsValidUtf8(text)) << Escaped(text);
+    EXPECT_EQ(std::string_view(".\r\n ").find(text.back()), std::string_view::npos)
+        << Escaped(text);
+  }
+  EXPECT_EQ(host::SystemErrorText(0x2fffffff), "");
+  EXPECT_EQ(
+      (host::ReadStatus{host::ReadStatus::Code::kCannotOpen, ERROR_FILE_NOT_FOUND}.Describe()),
+      host::SystemErrorText(ERROR_FILE_NOT_FOUND));
+}
+
+#endif  // _WIN32
+
 // --- ExtractFilePath ---------------------------------------------------------
 
 struct PathCase {
@@ -380,6 +693,7 @@ struct PathCase {
   const char* expected;
 };
 
+#ifndef _WIN32
 TEST(ExtractFilePathTest, HostDelimiters) {
   const PathCase cases[] = {
       {"/opt/disc/TesselCD", "/opt/disc/"},
@@ -396,7 +710,9 @@ TEST(ExtractFilePathTest, HostDelimiters) {
     EXPECT_EQ(host::ExtractFilePath(c.path), c.expected) << '"' << c.path << '"';
   }
 }
+#endif
 
+// Windows' delimiters everywhere; on Windows the host's own are the same.
 TEST(ExtractFilePathTest, WindowsDelimiters) {
   const PathCase cases[] = {
       {"D:\\TesselCD.exe", "D:\\"},
@@ -409,6 +725,9 @@ TEST(ExtractFilePathTest, WindowsDelimiters) {
   };
   for (const PathCase& c : cases) {
     EXPECT_EQ(host::ExtractFilePathWindows(c.path), c.expected) << '"' << c.path << '"';
+#ifdef _WIN32
+    EXPECT_EQ(host::ExtractFilePath(c.path), c.expected) << '"' << c.path << '"';
+#endif
   }
 }
 

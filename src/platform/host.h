@@ -2,6 +2,11 @@
 // Host file services. Everything here works on byte strings: the paths the
 // program builds (backslash separators, plain concatenation, disc text in
 // Windows-1252) and the names the host file system stores. No Qt in here.
+//
+// On Windows the bytes meet the system's wide (UTF-16) entry points, never
+// the ANSI ones, whose code page is the user's: a path goes over component by
+// component (see ToWidePath), and what the system hands back (ExeName,
+// GetCurrentDir, ListDirectory's names, error texts) comes back as UTF-8.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +18,8 @@
 
 namespace host {
 
-// Full path of the running executable, as the system reports it.
+// Full path of the running executable, as the system reports it (in UTF-8
+// on Windows).
 std::string ExeName();
 
 // Everything up to and including the last path delimiter; "" when there is
@@ -45,18 +51,19 @@ std::string MapPath(std::string_view programPath);
 bool FileExists(std::string_view programPath);
 bool DirectoryExists(std::string_view programPath);
 
-// The process's current folder in host form, without trailing separator
-// (except for the root).
+// The process's current folder in host form (UTF-8 on Windows), without
+// trailing separator (except for the root).
 std::string GetCurrentDir();
 // Changes the current folder (mapped); false when that fails.
 bool SetCurrentDir(std::string_view programPath);
 
 // Entries of a folder as stored, listed with the system's own calls so that
-// names that are not valid UTF-8 are seen too. "." and ".." left out. `out` is
+// names that are not valid UTF-8 are seen too (Windows stores UTF-16: its
+// names come as UTF-8). "." and ".." left out. `out` is
 // replaced, in byte order of the names; false (and `out` empty) when the folder
 // cannot be read. Symbolic links count as what they point to.
 struct DirEntry {
-  std::string name;  // bytes as stored
+  std::string name;  // bytes as stored; UTF-8 on Windows
   bool isDirectory = false;
   bool isHidden = false;  // name starts with "." here; attribute on Windows
 };
@@ -95,7 +102,7 @@ struct ReadStatus {
 };
 
 // The system's own text for an error number (errno, or GetLastError() on
-// Windows); "" when it has none.
+// Windows, in UTF-8); "" when it has none.
 std::string SystemErrorText(int systemError);
 
 // A regular file open for reading; closed when the object goes.
@@ -127,6 +134,15 @@ class RegularFile {
 // kReadFailed.
 ReadStatus ReadWholeFile(const std::string& hostPath, std::size_t limit,
                          const std::function<std::uint8_t*(std::size_t size)>& storage);
+
+#if defined(_WIN32)
+// A program path (or any program text) as the wide entry points take it.
+// Each component between "\" and "/" is decoded by itself: as UTF-8 when it
+// is valid UTF-8, otherwise as Windows-1252 (the rule of ToDisplayUtf8), so
+// a folder name the system gave as UTF-8 and a disc name in Windows-1252 can
+// stand in one path. Separators and everything else are kept as written.
+std::wstring ToWidePath(std::string_view programPath);
+#endif
 
 // --- single-byte text -------------------------------------------------------
 bool IsValidUtf8(std::string_view bytes);

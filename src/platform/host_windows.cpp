@@ -1,5 +1,8 @@
-// Host file services on Windows: program paths are already host paths, and
-// the ANSI entry points take the disc's Windows-1252 bytes as they are.
+// Host file services on Windows: program paths are already host paths. They
+// reach the system through its wide entry points (ToWidePath), because the
+// ANSI ones read bytes in the user's code page, which is not Windows-1252 on
+// every system and cannot spell every folder name; what the system hands
+// back is UTF-8.
 
 #include "platform/host.h"
 
@@ -14,17 +17,62 @@
 #include <io.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 
 namespace host {
 namespace {
 
-DWORD AttributesOf(std::string_view path) {
-  return ::GetFileAttributesA(std::string(path).c_str());
+// Appends one component (no separators in it) to `out`.
+void AppendComponent(std::string_view component, std::wstring& out) {
+  if (component.empty()) return;
+  if (!IsValidUtf8(component)) {
+    for (const char c : component)
+      out.push_back(static_cast<wchar_t>(Cp1252CodePoint(static_cast<unsigned char>(c))));
+    return;
+  }
+  const int length = static_cast<int>(component.size());
+  const int wide = ::MultiByteToWideChar(CP_UTF8, 0, component.data(), length, nullptr, 0);
+  if (wide <= 0) return;
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(wide));
+  ::MultiByteToWideChar(CP_UTF8, 0, component.data(), length, out.data() + at, wide);
+}
+
+std::string ToUtf8(std::wstring_view wide) {
+  if (wide.empty()) return std::string();
+  const int length = static_cast<int>(wide.size());
+  const int bytes =
+      ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return std::string();
+  std::string out(static_cast<std::size_t>(bytes), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+
+DWORD AttributesOf(std::string_view programPath) {
+  return ::GetFileAttributesW(ToWidePath(MapPath(programPath)).c_str());
+}
+
+bool IsFolder(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace
+
+std::wstring ToWidePath(std::string_view programPath) {
+  std::wstring out;
+  out.reserve(programPath.size());
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t end = std::min(programPath.find_first_of("\\/", pos), programPath.size());
+    AppendComponent(programPath.substr(pos, end - pos), out);
+    if (end == programPath.size()) return out;
+    out.push_back(static_cast<wchar_t>(programPath[end]));
+    pos = end + 1;
+  }
+}
 
 std::string ExtractFilePath(std::string_view path) {
   return detail::UpToLastDelimiter(path, "\\:");
@@ -41,34 +89,36 @@ bool FileExists(std::string_view programPath) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool DirectoryExists(std::string_view programPath) {
-  const DWORD attributes = AttributesOf(programPath);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
+bool DirectoryExists(std::string_view programPath) { return IsFolder(AttributesOf(programPath)); }
 
 std::string GetCurrentDir() {
-  const DWORD needed = ::GetCurrentDirectoryA(0, nullptr);
-  if (needed == 0) return std::string();
-  std::string buffer(needed, '\0');
-  const DWORD length = ::GetCurrentDirectoryA(needed, buffer.data());
-  if (length == 0 || length >= needed) return std::string();
-  buffer.resize(length);
-  return buffer;
+  std::wstring buffer;
+  DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
+  while (needed != 0) {
+    buffer.resize(needed);
+    const DWORD length = ::GetCurrentDirectoryW(needed, buffer.data());
+    if (length < needed) {  // written; otherwise it grew in between
+      buffer.resize(length);
+      return length == 0 ? std::string() : ToUtf8(buffer);
+    }
+    needed = length;
+  }
+  return std::string();
 }
 
 bool SetCurrentDir(std::string_view programPath) {
-  return ::SetCurrentDirectoryA(MapPath(programPath).c_str()) != 0;
+  return ::SetCurrentDirectoryW(ToWidePath(MapPath(programPath)).c_str()) != 0;
 }
 
 std::string ExeName() {
-  std::string buffer(MAX_PATH, '\0');
+  std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
-        ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) return std::string();
     if (length < buffer.size()) {
       buffer.resize(length);
-      return buffer;
+      return ToUtf8(buffer);
     }
     buffer.resize(buffer.size() * 2);  // truncated
   }
@@ -76,25 +126,35 @@ std::string ExeName() {
 
 bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out) {
   out.clear();
-  std::string pattern(hostPath);
-  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' &&
-      pattern.back() != ':') {
-    pattern += '\\';
+  std::wstring pattern = ToWidePath(hostPath);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
+      pattern.back() != L':') {
+    pattern += L'\\';
   }
-  pattern += '*';
-  WIN32_FIND_DATAA data;
-  const HANDLE find = ::FindFirstFileA(pattern.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return false;
+  pattern += L'*';
+  WIN32_FIND_DATAW data;
+  const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) {
+    // A drive's root has no "." or "..": empty, it lists nothing at all.
+    return ::GetLastError() == ERROR_FILE_NOT_FOUND &&
+           IsFolder(::GetFileAttributesW(ToWidePath(hostPath.empty() ? "." : hostPath).c_str()));
+  }
   do {
-    const std::string_view name = data.cFileName;
-    if (name == "." || name == "..") continue;
+    const std::wstring_view name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
     DirEntry item;
-    item.name = std::string(name);
+    item.name = ToUtf8(name);
     item.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     item.isHidden = (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
     out.push_back(std::move(item));
-  } while (::FindNextFileA(find, &data));
+  } while (::FindNextFileW(find, &data));
+  const DWORD error = ::GetLastError();
   ::FindClose(find);
+  if (error != ERROR_NO_MORE_FILES) {
+    out.clear();
+    return false;
+  }
   std::sort(out.begin(), out.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return true;
@@ -104,15 +164,15 @@ bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out) {
 
 std::string SystemErrorText(int systemError) {
   if (systemError == 0) return std::string();
-  char text[512] = {};
-  const DWORD n =
-      ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       static_cast<DWORD>(systemError), 0, text, sizeof text, nullptr);
-  std::string message(text, n);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == '.' || message.back() == ' '))
-    message.pop_back();
-  return message;
+  wchar_t text[512] = {};
+  const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, static_cast<DWORD>(systemError), 0, text,
+                                   static_cast<DWORD>(std::size(text)), nullptr);
+  std::wstring_view message(text, n);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                              message.back() == L'.' || message.back() == L' '))
+    message.remove_suffix(1);
+  return ToUtf8(message);
 }
 
 char PathDelimiter() { return '\\'; }
@@ -137,17 +197,24 @@ void RegularFile::Close() {
 
 ReadStatus RegularFile::Open(const std::string& hostPath) {
   Close();
-  // FILE_FLAG_OVERLAPPED is not asked for; opening a pipe does not wait for
-  // its other end, and the type check below refuses it before any read.
-  const HANDLE h = ::CreateFileA(hostPath.c_str(), GENERIC_READ,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Opening a pipe or a device does not wait for anything, and the type check
+  // below refuses it before any read. A folder cannot be opened this way
+  // (that would take FILE_FLAG_BACKUP_SEMANTICS): ERROR_ACCESS_DENIED.
+  const HANDLE h =
+      ::CreateFileW(ToWidePath(hostPath).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE)
     return {ReadStatus::Code::kCannotOpen, static_cast<int>(::GetLastError())};
-  BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info)) {
+  if (::GetFileType(h) != FILE_TYPE_DISK) {
     ::CloseHandle(h);
     return {ReadStatus::Code::kNotRegular, 0};
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) {
+    const int error = static_cast<int>(::GetLastError());
+    ::CloseHandle(h);
+    return {ReadStatus::Code::kCannotOpen, error};
   }
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     ::CloseHandle(h);

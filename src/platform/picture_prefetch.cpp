@@ -9,7 +9,12 @@
 FileStamp StampOf(const std::string& fileName) {
   namespace fs = std::filesystem;
   std::error_code ec;
+#if defined(_WIN32)
+  // A narrow path would be read in the user's code page.
+  const fs::path path(host::ToWidePath(host::MapPath(fileName)));
+#else
   const fs::path path(host::MapPath(fileName));
+#endif
   FileStamp stamp;
   if (!fs::is_regular_file(path, ec) || ec) return stamp;
   const std::uintmax_t size = fs::file_size(path, ec);
