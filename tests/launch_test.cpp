@@ -33,11 +33,11 @@ TEST(OpenWithShell, MakesOneOpenCallWithTheLaunchRecord) {
     EXPECT_EQ(call.api, shell::Call::Api::ShellExecuteExA);
     EXPECT_EQ(call.cbSize, 60u);
     EXPECT_EQ(call.fMask, 0x40u);
-    EXPECT_EQ(call.hwnd, kNoWindow);
+    EXPECT_EQ(call.hwnd, shell::api::kNoWindow);
     EXPECT_EQ(call.verb, "Open");
     EXPECT_EQ(call.parameters, "") << "an empty text, not a null pointer";
     EXPECT_EQ(call.directory, std::nullopt) << "no working folder";
-    EXPECT_EQ(call.show, SW_SHOWNORMAL);
+    EXPECT_EQ(call.show, shell::api::kShowNormal);
   }
   EXPECT_EQ(app.shell.calls[0].file, "/disc/Surficial\\Publications\\a b#1.pdf");
   EXPECT_EQ(app.shell.calls[1].file, "");

@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, ShellButtonsHandOnTheirTargets) {
   EXPECT_EQ(explore.file, disc_.Folder());
   EXPECT_EQ(explore.parameters, "explorer.exe");
   EXPECT_EQ(explore.directory, "");
-  EXPECT_EQ(explore.show, SW_SHOWNORMAL);
+  EXPECT_EQ(explore.show, shell::api::kShowNormal);
 
   const auto& orla = app_->shell.calls[2];
   EXPECT_EQ(orla.api, shell::Call::Api::ShellExecuteExA);
@@ -287,7 +287,7 @@ TEST_F(MainWindowTest, AboutBoxShowsItsLogoAndItsLinksOpenTheirTargets) {
   for (int i = 0; i < 5; ++i) {
     const shell::Call& call = app_->shell.calls[i];
     EXPECT_EQ(call.api, shell::Call::Api::ShellExecuteA);
-    EXPECT_EQ(call.hwnd, GetDesktopWindow());
+    EXPECT_EQ(call.hwnd, shell::api::GetDesktopWindow());
     EXPECT_EQ(call.verb, "Open");
     EXPECT_EQ(call.file->rfind(mail[i] ? "mailto:" : "http", 0), 0u) << *call.file;
     EXPECT_NE(call.file->find("example.org"), std::string::npos);

@@ -1,11 +1,14 @@
 #include "platform/shell.h"
 
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -23,6 +26,9 @@
 
 namespace {
 
+namespace api = shell::api;
+
+#ifndef _WIN32
 std::string MakeTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tessel-shell-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) std::abort();
@@ -44,6 +50,7 @@ bool NoChildLeft() {
   errno = 0;
   return ::waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
 }
+#endif
 
 class RecordingBackend : public shell::Backend {
  public:
@@ -60,16 +67,16 @@ class RecordedCallsTest : public ::testing::Test {
 };
 
 TEST_F(RecordedCallsTest, ShellExecuteExRecordsEveryField) {
-  SHELLEXECUTEINFOA info;
-  info.cbSize = kShellExecuteInfoSize;
-  info.fMask = SEE_MASK_NOCLOSEPROCESS;
-  info.hwnd = GetDesktopWindow();
+  api::SHELLEXECUTEINFOA info;
+  info.cbSize = api::kShellExecuteInfoSize;
+  info.fMask = api::kMaskNoCloseProcess;
+  info.hwnd = api::GetDesktopWindow();
   info.lpVerb = "open";
   info.lpFile = "D:\\software\\arcexplorer2\\ae2setup.exe";
   info.lpParameters = nullptr;
   info.lpDirectory = "";
-  info.nShow = SW_SHOWNORMAL;
-  ASSERT_TRUE(ShellExecuteExA(&info));
+  info.nShow = api::kShowNormal;
+  ASSERT_TRUE(api::ShellExecuteExA(&info));
   EXPECT_GT(info.hInstApp, 32u);
   EXPECT_EQ(info.hProcess, 0u);
 
@@ -77,7 +84,7 @@ TEST_F(RecordedCallsTest, ShellExecuteExRecordsEveryField) {
   expected.api = shell::Call::Api::ShellExecuteExA;
   expected.cbSize = 60;
   expected.fMask = 0x40;
-  expected.hwnd = GetDesktopWindow();
+  expected.hwnd = api::GetDesktopWindow();
   expected.verb = "open";
   expected.file = "D:\\software\\arcexplorer2\\ae2setup.exe";
   expected.parameters = std::nullopt;
@@ -88,23 +95,23 @@ TEST_F(RecordedCallsTest, ShellExecuteExRecordsEveryField) {
   EXPECT_FALSE(recorder_.calls[0].parameters.has_value());
   EXPECT_TRUE(recorder_.calls[0].directory.has_value());
 
-  EXPECT_FALSE(ShellExecuteExA(nullptr));
+  EXPECT_FALSE(api::ShellExecuteExA(nullptr));
   EXPECT_EQ(recorder_.calls.size(), 1u);
 }
 
 TEST_F(RecordedCallsTest, ShellExecuteRecordsEveryArgument) {
-  EXPECT_GT(ShellExecuteA(GetDesktopWindow(), "Open", "/opt/disc/Maps\\", "explorer.exe", nullptr,
-                          SW_SHOWNORMAL),
+  EXPECT_GT(api::ShellExecuteA(api::GetDesktopWindow(), "Open", "/opt/disc/Maps\\", "explorer.exe",
+                               nullptr, api::kShowNormal),
             32u);
-  EXPECT_GT(ShellExecuteA(kNoWindow, nullptr, "", nullptr, "", 0), 32u);
+  EXPECT_GT(api::ShellExecuteA(api::kNoWindow, nullptr, "", nullptr, "", 0), 32u);
 
   shell::Call first;
   first.api = shell::Call::Api::ShellExecuteA;
-  first.hwnd = GetDesktopWindow();
+  first.hwnd = api::GetDesktopWindow();
   first.verb = "Open";
   first.file = "/opt/disc/Maps\\";
   first.parameters = "explorer.exe";
-  first.show = SW_SHOWNORMAL;
+  first.show = api::kShowNormal;
   shell::Call second;
   second.api = shell::Call::Api::ShellExecuteA;
   second.file = std::string();
@@ -117,13 +124,13 @@ TEST_F(RecordedCallsTest, ShellExecuteRecordsEveryArgument) {
 }
 
 TEST(BackendTest, SetBackendSwapsAndRestores) {
-  EXPECT_NE(GetDesktopWindow(), kNoWindow);
+  EXPECT_NE(api::GetDesktopWindow(), api::kNoWindow);
   RecordingBackend a;
   RecordingBackend b;
   EXPECT_EQ(shell::SetBackend(&a), &shell::SystemBackend());
   EXPECT_EQ(&shell::CurrentBackend(), &a);
   EXPECT_EQ(shell::SetBackend(&b), &a);
-  ShellExecuteA(kNoWindow, "open", "x", nullptr, nullptr, 1);
+  api::ShellExecuteA(api::kNoWindow, "open", "x", nullptr, nullptr, 1);
   EXPECT_TRUE(a.calls.empty());
   EXPECT_EQ(b.calls.size(), 1u);
   EXPECT_EQ(shell::SetBackend(nullptr), &b);
@@ -157,13 +164,18 @@ TEST(HostTargetTest, AddressesAndFiles) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shell::LooksLikeAddress(c.text), c.address) << '"' << c.text << '"';
+#ifndef _WIN32
     if (c.address) {
       EXPECT_EQ(shell::HostTarget(c.text), c.text);
     }
+#endif
   }
+#ifndef _WIN32
   EXPECT_EQ(shell::HostTarget(""), "");
+#endif
 }
 
+#ifndef _WIN32
 // --- the real POSIX backend, with a stub opener --------------------------------
 
 // Puts a stub opener first on PATH. The stub stores each call as a folder
@@ -306,5 +318,36 @@ TEST_F(OpenerStubTest, MissingOpenerIsSilent) {
   shell::SystemBackend().Execute(call);
   EXPECT_TRUE(NoChildLeft());
 }
+
+#else
+// --- the Windows backend's arguments ---------------------------------------------
+
+// What ShellExecuteExW and ShellExecuteW get: null stays null and empty stays
+// empty (the two mean different things to them); the rest is converted as a
+// path, component by component, so a UTF-8 folder from the system and a
+// Windows-1252 name from the disc arrive together.
+TEST(WindowsShellTest, ArgumentsGoOverAsWideText) {
+  struct Case {
+    std::optional<std::string> text;
+    std::optional<std::wstring> expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt},
+      {std::string(), std::wstring()},
+      {"Open", L"Open"},
+      {"explorer.exe", L"explorer.exe"},
+      {"D:\\Maps\\", L"D:\\Maps\\"},
+      {"C:\\Users\\Zo\xc3\xab\\Disc\\Docs\\R\xe9sum\xe9 \x80.pdf",
+       L"C:\\Users\\Zo\u00eb\\Disc\\Docs\\R\u00e9sum\u00e9 \u20ac.pdf"},
+      {"\\\\server\\\xce\xa9\\Karte.pdf", L"\\\\server\\\u03a9\\Karte.pdf"},
+      {"https://example.org/a b?q=\"1\"#top", L"https://example.org/a b?q=\"1\"#top"},
+      {"mailto:survey@example.org?subject=Karte \xe9",
+       L"mailto:survey@example.org?subject=Karte \u00e9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shell::detail::ToWide(c.text), c.expected) << Escaped(c.text.value_or("<null>"));
+  }
+}
+#endif
 
 }  // namespace

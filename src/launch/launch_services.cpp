@@ -7,16 +7,16 @@
 std::string ProgramFolder() { return host::ExtractFilePath(Application()->ExeName()); }
 
 void OpenWithShell(std::string target) {
-  SHELLEXECUTEINFOA info{};
-  info.cbSize = kShellExecuteInfoSize;
-  info.fMask = SEE_MASK_NOCLOSEPROCESS;
-  info.hwnd = kNoWindow;
+  shell::api::SHELLEXECUTEINFOA info{};
+  info.cbSize = shell::api::kShellExecuteInfoSize;
+  info.fMask = shell::api::kMaskNoCloseProcess;
+  info.hwnd = shell::api::kNoWindow;
   info.lpVerb = "Open";
   info.lpFile = target.c_str();
   info.lpParameters = "";
   info.lpDirectory = nullptr;
-  info.nShow = SW_SHOWNORMAL;
-  ShellExecuteExA(&info);
+  info.nShow = shell::api::kShowNormal;
+  shell::api::ShellExecuteExA(&info);
 }
 
 void LaunchInstaller(InstallerKind kind) {

@@ -83,8 +83,8 @@ void TForm1::AboutbuttonClick(QObject*) {
 void TForm1::ExploreButtonClick(QObject*) {
   Dispatch([&] {
     const std::string folder = ProgramFolder();
-    ShellExecuteA(Application()->Handle(), "Open", folder.c_str(), "explorer.exe", "",
-                  SW_SHOWNORMAL);
+    shell::api::ShellExecuteA(Application()->Handle(), "Open", folder.c_str(), "explorer.exe", "",
+                              shell::api::kShowNormal);
   });
 }
 

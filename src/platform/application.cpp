@@ -46,7 +46,7 @@ class QtPresenter final : public Presenter {
   void Beep(unsigned) override { QApplication::beep(); }
 };
 
-constexpr HWND kApplicationWindow = 0x20020;
+constexpr shell::api::HWND kApplicationWindow = 0x20020;
 
 }  // namespace
 
@@ -169,7 +169,7 @@ std::string TApplication::ExeName() const {
   return exeNameOverride_.empty() ? host::ExeName() : exeNameOverride_;
 }
 
-HWND TApplication::Handle() const { return kApplicationWindow; }
+shell::api::HWND TApplication::Handle() const { return kApplicationWindow; }
 
 Presenter* TApplication::SetPresenter(Presenter* presenter) {
   Presenter* old = presenter_ == defaultPresenter_.get() ? nullptr : presenter_;

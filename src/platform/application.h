@@ -84,7 +84,7 @@ class TApplication {
   // Tests run the program logic against a disc of their own.
   void OverrideExeName(std::string exeName) { exeNameOverride_ = std::move(exeName); }
   // The application's own window, as the shell calls name it.
-  HWND Handle() const;
+  shell::api::HWND Handle() const;
 
   // Replaces the presenter; nullptr puts the real one back. Returns the old.
   Presenter* SetPresenter(Presenter* presenter);

@@ -405,6 +405,7 @@ void TAsUrlLabel::mouseReleaseEvent(QMouseEvent* event) {
   emit OnClick(this);
   const std::string target = Trim(url_.toStdString());
   Dispatch([&] {
-    ShellExecuteA(GetDesktopWindow(), "Open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    shell::api::ShellExecuteA(shell::api::GetDesktopWindow(), "Open", target.c_str(), nullptr,
+                              nullptr, shell::api::kShowNormal);
   });
 }

@@ -3,11 +3,12 @@
 // ShellExecuteEx on Windows, "xdg-open TARGET" on Linux, "open TARGET" on
 // macOS; tests put a recording backend in place of the real one.
 //
-// The Win32-shaped names live in shell::api and are brought into the global
-// namespace, so program code reads like the original calls. The one file that
-// also includes <windows.h> (whose HWND, GetDesktopWindow, SHELLEXECUTEINFOA
-// and SEE_MASK_* macros would clash) defines TESSEL_SHELL_NO_GLOBAL_NAMES
-// first and includes this header before <windows.h>.
+// The Win32-shaped names live in shell::api and program code names them
+// there (shell::api::ShellExecuteA(...)): on Windows the global namespace has
+// the system's own HWND (Qt declares it), GetDesktopWindow, SHELLEXECUTEINFOA
+// and so on. <windows.h> makes SW_SHOWNORMAL and SEE_MASK_NOCLOSEPROCESS
+// macros, so those two are kShowNormal and kMaskNoCloseProcess here, with the
+// same values; this header can then meet <windows.h> in either order.
 
 #include <cstdint>
 #include <optional>
@@ -22,8 +23,8 @@ constexpr HWND kNoWindow = 0;
 // A fixed handle that stands for the desktop window; never 0.
 HWND GetDesktopWindow();
 
-constexpr std::uint32_t SEE_MASK_NOCLOSEPROCESS = 0x40;
-constexpr int SW_SHOWNORMAL = 1;
+constexpr std::uint32_t kMaskNoCloseProcess = 0x40;  // SEE_MASK_NOCLOSEPROCESS
+constexpr int kShowNormal = 1;                       // SW_SHOWNORMAL
 
 // The launch record of ShellExecuteExA. cbSize is the record's size in the
 // 32-bit Windows layout the disc was built for (60); the Windows backend
@@ -51,18 +52,6 @@ std::uintptr_t ShellExecuteA(HWND hwnd, const char* operation, const char* file,
                              const char* parameters, const char* directory, int showCmd);
 
 }  // namespace shell::api
-
-#ifndef TESSEL_SHELL_NO_GLOBAL_NAMES
-using shell::api::GetDesktopWindow;
-using shell::api::HWND;
-using shell::api::kNoWindow;
-using shell::api::kShellExecuteInfoSize;
-using shell::api::SEE_MASK_NOCLOSEPROCESS;
-using shell::api::ShellExecuteA;
-using shell::api::ShellExecuteExA;
-using shell::api::SHELLEXECUTEINFOA;
-using shell::api::SW_SHOWNORMAL;
-#endif
 
 namespace shell {
 
@@ -97,12 +86,23 @@ Backend& SystemBackend();
 Backend* SetBackend(Backend* backend);
 Backend& CurrentBackend();
 
+#if !defined(_WIN32)
 // The one argument the POSIX backends give the opener: a web or mail
 // address as it is, a file as a mapped absolute host path. Defined with those
 // backends (shell_posix.cpp); exposed for tests.
 std::string HostTarget(const std::string& file);
+#endif
 // True for "scheme:..." with a scheme of two or more characters
 // ([A-Za-z][A-Za-z0-9+.-]*), so a drive letter ("C:\x") is not an address.
 bool LooksLikeAddress(const std::string& target);
+
+#if defined(_WIN32)
+namespace detail {
+// An argument of a shell call as the wide entry points take it: null stays
+// null, empty stays empty, anything else is converted as host::ToWidePath
+// converts a path. Defined with the Windows backend; exposed for tests.
+std::optional<std::wstring> ToWide(const std::optional<std::string>& text);
+}  // namespace detail
+#endif
 
 }  // namespace shell

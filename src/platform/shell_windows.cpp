@@ -1,8 +1,7 @@
-// The shell on Windows: the calls go to the real ShellExecuteExA and
-// ShellExecuteA. This file sees both our Win32-shaped names (kept inside
-// shell::api here) and <windows.h>'s own.
+// The shell on Windows: the calls go to the real ShellExecuteExW and
+// ShellExecuteW, every text converted as the host converts a path. This file
+// sees both our Win32-shaped names (in shell::api) and <windows.h>'s own.
 
-#define TESSEL_SHELL_NO_GLOBAL_NAMES
 #include "platform/shell.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -15,7 +14,19 @@
 // After <windows.h>, which it needs.
 #include <shellapi.h>
 
+#include "platform/host.h"
+
 namespace shell {
+
+namespace detail {
+
+std::optional<std::wstring> ToWide(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return host::ToWidePath(*text);
+}
+
+}  // namespace detail
+
 namespace {
 
 // The program passes no window, the desktop or its own window; only the
@@ -25,29 +36,33 @@ namespace {
   return nullptr;
 }
 
-const char* TextOrNull(const std::optional<std::string>& text) {
+const wchar_t* TextOrNull(const std::optional<std::wstring>& text) {
   return text ? text->c_str() : nullptr;
 }
 
 class WindowsBackend final : public Backend {
  public:
   void Execute(const Call& call) override {
+    const std::optional<std::wstring> verb = detail::ToWide(call.verb);
+    const std::optional<std::wstring> file = detail::ToWide(call.file);
+    const std::optional<std::wstring> parameters = detail::ToWide(call.parameters);
+    const std::optional<std::wstring> directory = detail::ToWide(call.directory);
     if (call.api == Call::Api::ShellExecuteA) {
-      ::ShellExecuteA(NativeWindow(call.hwnd), TextOrNull(call.verb), TextOrNull(call.file),
-                      TextOrNull(call.parameters), TextOrNull(call.directory), call.show);
+      ::ShellExecuteW(NativeWindow(call.hwnd), TextOrNull(verb), TextOrNull(file),
+                      TextOrNull(parameters), TextOrNull(directory), call.show);
       return;
     }
-    ::SHELLEXECUTEINFOA info{};
+    ::SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = call.fMask;
     info.hwnd = NativeWindow(call.hwnd);
-    info.lpVerb = TextOrNull(call.verb);
-    info.lpFile = TextOrNull(call.file);
-    info.lpParameters = TextOrNull(call.parameters);
-    info.lpDirectory = TextOrNull(call.directory);
+    info.lpVerb = TextOrNull(verb);
+    info.lpFile = TextOrNull(file);
+    info.lpParameters = TextOrNull(parameters);
+    info.lpDirectory = TextOrNull(directory);
     info.nShow = call.show;
     // Nobody waits for the started program, so a handle asked for is closed.
-    if (::ShellExecuteExA(&info) && info.hProcess != nullptr) ::CloseHandle(info.hProcess);
+    if (::ShellExecuteExW(&info) && info.hProcess != nullptr) ::CloseHandle(info.hProcess);
   }
 };
 
