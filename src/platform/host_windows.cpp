@@ -17,7 +17,6 @@
 #include <io.h>
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <utility>
 
@@ -164,15 +163,18 @@ bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out) {
 
 std::string SystemErrorText(int systemError) {
   if (systemError == 0) return std::string();
-  wchar_t text[512] = {};
-  const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, static_cast<DWORD>(systemError), 0, text,
-                                   static_cast<DWORD>(std::size(text)), nullptr);
+  wchar_t* text = nullptr;  // as long as the message is
+  const DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+      nullptr, static_cast<DWORD>(systemError), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (n == 0 || text == nullptr) return std::string();
   std::wstring_view message(text, n);
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
                               message.back() == L'.' || message.back() == L' '))
     message.remove_suffix(1);
-  return ToUtf8(message);
+  std::string utf8 = ToUtf8(message);
+  ::LocalFree(text);
+  return utf8;
 }
 
 char PathDelimiter() { return '\\'; }
