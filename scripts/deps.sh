@@ -12,11 +12,20 @@ RUN_PACKAGES="xdg-utils fonts-dejavu-core fonts-liberation2"
 # A virtual X server, a window manager and the tools to find, close and
 # photograph windows on it.
 HEADLESS_PACKAGES="xvfb xdotool x11-utils openbox imagemagick"
-# Tests, benchmarks, fuzzing (clang with its sanitizer runtime), the Windows
-# cross-compiler for the Windows back end's check, xorriso for the disc image,
+# Tests, benchmarks, fuzzing (clang with its sanitizer runtime), xorriso for the disc image,
 # debootstrap for the clean systems the disc is tried on, and the X libraries
 # of the start-up benchmark's watcher.
-TEST_PACKAGES="libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64 xorriso debootstrap"
+TEST_PACKAGES="libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev clang libclang-rt-14-dev xorriso debootstrap"
+# The Windows program (scripts/build-windows.sh): mingw-w64 with POSIX
+# threads; Debian's Qt host tools and the sources of qt6-base and
+# libjpeg-turbo (fetched with apt-get source, unpacked by dpkg-source);
+# nasm for libjpeg-turbo's SIMD code; Ninja; GoogleTest's source for the
+# Windows unit tests, which run under Wine.
+# The Windows program under Wine: a private X server with a window manager,
+# the tools that find, press and photograph its windows, and an OCR engine
+# that reads the captions back.
+WINE_TEST_PACKAGES="wine wine64 xvfb openbox xdotool x11-utils imagemagick tesseract-ocr tesseract-ocr-eng"
+WINDOWS_PACKAGES="cmake g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools libjpeg62-turbo-dev dpkg-dev nasm ninja-build googletest wine wine64"
 
 # True when the package is installed (not merely known or half-removed).
 package_installed() {

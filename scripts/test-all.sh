@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Usage: scripts/test-all.sh   (the whole check: build, tests, the disc on clean
-#                              systems, Windows check, fuzzing, benchmarks)
+# Usage: scripts/test-all.sh   (the whole check: the Windows program, build,
+#                              tests, the disc on clean systems, the Windows
+#                              program under Wine, fuzzing, benchmarks)
 #
 # Stops at the first failing stage with a non-zero exit.
 #   BUILD_DIR     build folder (default build/)
@@ -39,11 +40,16 @@ run_script() {
 
 stage "Packages"
 # shellcheck disable=SC2086  # word splitting of the package lists is intended
-ensure_packages $BUILD_PACKAGES $RUN_PACKAGES $HEADLESS_PACKAGES $TEST_PACKAGES
+ensure_packages $BUILD_PACKAGES $RUN_PACKAGES $HEADLESS_PACKAGES $TEST_PACKAGES \
+  $WINDOWS_PACKAGES $WINE_TEST_PACKAGES
+
+stage "The Windows program (the toolchain is built once per recipe, then reused)"
+windows_exe="$(BUILD_DIR="$build" "$repo/scripts/build-windows.sh" | tail -n 1)"
+echo "Windows program: $windows_exe ($(stat -c %s "$windows_exe") bytes)"
 
 stage "Configure $build"
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTESSEL_BUILD_TESTS=ON -DTESSEL_BUILD_BENCH=ON
+  -DTESSEL_BUILD_TESTS=ON -DTESSEL_BUILD_BENCH=ON -DTESSEL_WINDOWS_EXE="$windows_exe"
 
 stage "Build"
 cmake --build "$build" -j"$(nproc)"
@@ -72,8 +78,12 @@ else
   echo "(needs root for debootstrap and chroot: skipped; run scripts/check-clean-systems.sh as root)"
 fi
 
-stage "Windows back end (mingw syntax check)"
-run_script check-windows-build.sh
+stage "The Windows back end's unit tests and the program's file, under Wine"
+ctest --test-dir "$build/windows" --output-on-failure --timeout 300
+
+stage "The Windows program under Wine, started from the disc image"
+cmake --build "$build" --target iso
+"$repo/scripts/check-wine.sh" "$windows_exe" "$build/TesselCD-demo.iso" "$build/wine-check"
 
 stage "Fuzzing (${FUZZ_SECONDS}s per target)"
 run_script fuzz-short.sh

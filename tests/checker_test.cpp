@@ -186,6 +186,15 @@ TEST(CheckerCleanDisc, HarmlessVariantsStayClean) {
          d.WriteIndex(lines);
          d.Write(std::string(kGallery) + "/PAD.JPG", jpeg);
        }},
+      {"a Windows program at the root (MZ, PE signature where 0x3c points)",
+       [](Disc& d) {
+         std::string exe(0x80 + 4, '\0');
+         exe[0] = 'M';
+         exe[1] = 'Z';
+         exe[0x3c] = '\x80';
+         exe.replace(0x80, 4, std::string("PE\0\0", 4));
+         d.Write("TesselCD.exe", exe + std::string(200, '\0'));
+       }},
       {"the same name twice with the same caption",
        [](Disc& d) {
          auto lines = CleanIndexLines();
@@ -400,6 +409,9 @@ std::vector<Broken> BrokenDiscs() {
          fs::permissions(d.Path("TesselCD"), fs::perms::owner_read | fs::perms::owner_write);
        },
        Severity::kWarning, "program-not-executable", "TesselCD", 0},
+      {"a Windows program that is not one",
+       [](Disc& d) { d.Write("TesselCD.exe", "MZ but no PE header follows"); },
+       Severity::kWarning, "program-not-windows", "TesselCD.exe", 0},
   };
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: iso_test.sh CMAKE BUILD_DIR XORRISO IMAGE
+# Usage: iso_test.sh CMAKE BUILD_DIR XORRISO IMAGE [WINDOWS_EXE]
 #
 # Builds the disc image and reads it back: the program keeps its execute
 # permission in the Rock Ridge tree, both autorun files, the desktop entry and
@@ -8,7 +8,7 @@
 # to do when it cannot. The checker's accept file stays out.
 set -euo pipefail
 
-cmake="$1" build="$2" xorriso="$3" image="$4"
+cmake="$1" build="$2" xorriso="$3" image="$4" windows_exe="${5:-}"
 work="$(mktemp -d)"
 mounted=""
 cleanup() {
@@ -71,6 +71,10 @@ fi
 long="/Surficial/Publications/Bulletin 11/Appendices/Appendix 2 - 1999 Regional Till Sample forms and geochemistry.mdb"
 [[ -n "$(mode_of "$work/joliet.txt" "$long")" ]] || fail "the Joliet tree lacks the full name $long"
 [[ -n "$(mode_of "$work/joliet.txt" /autorun.inf)" ]] || fail "the Joliet tree lacks /autorun.inf"
+# The Windows program, where autorun.inf points, when the build made one.
+if [[ -n "$windows_exe" ]]; then
+  [[ -n "$(mode_of "$work/joliet.txt" /TesselCD.exe)" ]] || fail "the Joliet tree lacks /TesselCD.exe"
+fi
 
 # The image's autorun files, read back.
 "$xorriso" -osirrox on -indev "$image" \

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Usage: master_test.sh MASTER XORRISO DEMO_DISC
+# Usage: master_test.sh MASTER XORRISO DEMO_DISC [WINDOWS_EXE]
 #
 # The publisher's master command: bad input is refused with exit 2 and a
 # message, and leaves nothing behind; a content folder with errors stops it
-# unless --force; a Windows program is checked and placed where autorun.inf
-# points; the content folder is never changed.
+# unless --force; the Windows program built with the Linux one (WINDOWS_EXE,
+# when the build has one) goes where autorun.inf points, and one given with
+# --windows-exe is checked and takes its place; the content folder is never
+# changed.
 set -euo pipefail
 
-master="$1" xorriso="$2" demo="$3"
+master="$1" xorriso="$2" demo="$3" built_exe="${4:-}"
 work="$(mktemp -d)"
 mounted=""
 cleanup() {
@@ -120,15 +122,29 @@ else
     fail "the volume name is not SURVEY_2026"
   grep -q "TesselCD.exe (given with --windows-exe)" "$work/stdout" ||
     fail "the summary does not say that the image starts on Windows"
+  "$xorriso" -osirrox on -indev "$work/out/disc.iso" -extract /TesselCD.exe "$work/placed.exe" \
+    >/dev/null 2>&1 || fail "cannot extract /TesselCD.exe"
+  cmp -s "$work/placed.exe" "$work/setup.exe" ||
+    fail "/TesselCD.exe is not the program given with --windows-exe"
   grep -qE "^Size: +[0-9]+ bytes" "$work/stdout" || fail "the summary has no size"
   grep -qE "[0-9]+ files" "$work/stdout" || fail "the summary has no file count"
 fi
 
-# Without a Windows program the summary says the image starts on Linux only.
-if "$master" "$content" -o "$work/out/linux.iso" >"$work/stdout" 2>&1; then
-  grep -q "starts on Linux only" "$work/stdout" || fail "the summary does not say Linux only"
+# Without --windows-exe the image carries the Windows program built with the
+# Linux one; a build without one starts on Linux only, and says so.
+if "$master" "$content" -o "$work/out/default.iso" >"$work/stdout" 2>&1; then
+  if [[ -n "$built_exe" ]]; then
+    grep -q "TesselCD.exe (built with the Linux program)" "$work/stdout" ||
+      fail "the summary does not name the built Windows program"
+    "$xorriso" -osirrox on -indev "$work/out/default.iso" -extract /TesselCD.exe \
+      "$work/default.exe" >/dev/null 2>&1 || fail "the image has no /TesselCD.exe"
+    cmp -s "$work/default.exe" "$built_exe" ||
+      fail "/TesselCD.exe is not the built Windows program $built_exe"
+  else
+    grep -q "starts on Linux only" "$work/stdout" || fail "the summary does not say Linux only"
+  fi
 else
-  fail "mastering without a Windows program failed: $(tail -n 10 "$work/stdout")"
+  fail "mastering without --windows-exe failed: $(tail -n 10 "$work/stdout")"
 fi
 
 [[ -z "$(find "$work/out" -name '.*' -print -quit)" ]] || fail "temporary files left in the output folder"

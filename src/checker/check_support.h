@@ -54,6 +54,7 @@ namespace checker {
 // name not valid UTF-8                  warning   the image's Joliet names cannot carry it
 // folder that cannot be read            warning   its names are not checked
 // program at the root not executable    warning   the disc does not start (autorun.sh says so)
+// TesselCD.exe not a Windows program    warning   Windows refuses what autorun.inf starts
 // program not at the root (yet)         info      the disc build puts it there
 // accept line that matches no finding   warning   a stale entry, which would hide the next one
 // accept file unreadable or malformed   error     what the publisher accepts is unknown

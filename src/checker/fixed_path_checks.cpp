@@ -96,6 +96,26 @@ void CheckFixedPathsTo(const std::string& root, FindingSink& out) {
   CheckHomePicture(root, out);
 }
 
+// True when the file starts as a Windows program does: "MZ", and at the
+// offset stored at 0x3c the "PE\0\0" signature (within the first 4 KiB, where
+// every linker puts it).
+bool LooksLikeWindowsProgram(const std::string& hostPath) {
+  host::RegularFile file;
+  if (!file.Open(hostPath).ok()) return false;
+  unsigned char head[4096];
+  std::size_t have = 0;
+  while (have < sizeof head) {
+    std::size_t got = 0;
+    if (!file.Read(head + have, sizeof head - have, got).ok() || got == 0) break;
+    have += got;
+  }
+  if (have < 0x40 || head[0] != 'M' || head[1] != 'Z') return false;
+  const std::uint32_t offset = head[0x3c] | (head[0x3d] << 8) | (head[0x3e] << 16) |
+                               (static_cast<std::uint32_t>(head[0x3f]) << 24);
+  return offset <= have - 4 && head[offset] == 'P' && head[offset + 1] == 'E' &&
+         head[offset + 2] == 0 && head[offset + 3] == 0;
+}
+
 void CheckProgramTo(const std::string& root, FindingSink& out) {
   bool any = false;
   for (const std::string_view name :
@@ -107,6 +127,10 @@ void CheckProgramTo(const std::string& root, FindingSink& out) {
     if (name == "TesselCD" && !host::HasExecutePermission(host::MapPath(path)))
       Add(out, Severity::kWarning, std::string(name), 0, "program-not-executable",
           "the program has no execute permission: it does not start from the disc");
+    if (name == "TesselCD.exe" && !LooksLikeWindowsProgram(host::MapPath(path)))
+      Add(out, Severity::kWarning, std::string(name), 0, "program-not-windows",
+          "not a Windows program (no MZ/PE header): autorun.inf starts it, and Windows "
+          "refuses it");
   }
   if (!any)
     Add(out, Severity::kInfo, "", 0, "program-absent",
