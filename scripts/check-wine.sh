@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Usage: scripts/check-wine.sh EXE DISC_IMAGE_OR_TREE [OUT_DIR]
+#
+# The Windows program TesselCD.exe under Wine on a disc (an ISO image or a
+# disc folder such as demo-disc/): the menu window, what each button does, the
+# hand-offs to the shell and the exit code, and the start-up time under Wine
+# ("wine startup median: N ms"). Screenshots and logs go to OUT_DIR (default:
+# a new folder in /tmp). Exit status 1 when a check fails, 2 when the run
+# cannot start. Details and settings: tests/wine/check.sh.
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/deps.sh
+source "$repo/scripts/deps.sh"
+# Wine (64-bit only), the virtual screen and its tools, xorriso for images and
+# tesseract to read the captions.
+# shellcheck disable=SC2086  # word splitting of the package list is intended
+ensure_packages ${WINE_PACKAGES:-wine wine64 xvfb openbox xdotool x11-utils imagemagick xorriso tesseract-ocr tesseract-ocr-eng}
+
+exec "$repo/tests/wine/check.sh" "$@"

@@ -1,0 +1,528 @@
+#!/usr/bin/env bash
+# The Windows program under Wine, started from the disc's drive the way
+# Windows' autorun starts it (current folder D:\, program D:\TesselCD.exe),
+# in a private Wine prefix under Xvfb and openbox. Each check prints PASS or
+# FAIL and keeps its screenshots; the exit status is 1 when any check fails.
+# Then the start-up time: program started to the menu window on the screen
+# with its picture painted, median of several runs.
+#
+# What reaches Wine's shell is recorded by stubs: ".txt" files open with a
+# batch file that records its argument, and Wine's browser (which gets the
+# web and mail addresses) runs a script that records its own.
+#
+# Usage: check.sh EXE DISC_IMAGE_OR_TREE [OUT_DIR]
+#   EXE     the program; it is put at the disc's root as TesselCD.exe
+#   DISC    an ISO image (extracted with xorriso) or a disc folder (copied)
+#   OUT_DIR where the disc copy, the prefix, the screenshots and the logs go
+#           (default: a new folder in /tmp); its earlier content is replaced
+#   TESSEL_WINE_CACHE        prefix cache (see prefix.sh); empty: a fresh prefix
+#   TESSEL_WINE_STARTUP_RUNS start-up runs (default 5; 0 leaves them out)
+#   TESSEL_WINEDEBUG         WINEDEBUG for the program (default -all)
+set -euo pipefail
+
+if (($# < 2)); then
+  echo "usage: $0 EXE DISC_IMAGE_OR_TREE [OUT_DIR]" >&2
+  exit 2
+fi
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+exe=$(realpath "$1")
+disc_in=$(realpath "$2")
+out=${3:-$(mktemp -d /tmp/tesselcd-wine.XXXXXX)}
+mkdir -p "$out"
+out=$(realpath "$out")
+startup_runs=${TESSEL_WINE_STARTUP_RUNS:-5}
+[[ -f $exe ]] || { echo "check-wine: no program at $exe" >&2; exit 2; }
+[[ -e $disc_in ]] || { echo "check-wine: no disc at $disc_in" >&2; exit 2; }
+
+work="$out/work"
+shots="$out/screenshots"
+disc="$out/disc"
+prefix="$out/prefix"
+rm -rf "$work" "$shots" "$disc"
+mkdir -p "$work" "$shots"
+
+xvfb_pid=""
+wm_pid=""
+app_pid=""
+cleanup() {
+  stop_program
+  [[ -d $prefix ]] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# shellcheck source=tests/wine/prefix.sh
+source "$here/prefix.sh"
+# shellcheck source=tests/wine/screen.sh
+source "$here/screen.sh"
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# --- the disc ------------------------------------------------------------------
+t0=$(now_ms)
+if [[ -f $disc_in ]]; then
+  xorriso -osirrox on -indev "$disc_in" -extract / "$disc" >"$work/xorriso.log" 2>&1 || {
+    cat "$work/xorriso.log" >&2
+    echo "check-wine: the image did not extract" >&2
+    exit 2
+  }
+  # The image's files are read-only; the program is put in its place below.
+  chmod -R u+w "$disc"
+else
+  mkdir -p "$disc"
+  cp -r "$disc_in"/. "$disc"/
+fi
+
+# find_on_disc RELATIVE: the disc's file of that name without regard to letter
+# case, as Windows finds it (the path as stored on the disc; empty if none).
+find_on_disc() {
+  local path=$disc part match rel=""
+  local IFS='/'
+  for part in $1; do
+    match=$(find "$path" -mindepth 1 -maxdepth 1 -iname "$part" -printf '%f\n' 2>/dev/null | sort | head -1)
+    [[ -n $match ]] || return 0
+    path="$path/$match"
+    rel="${rel:+$rel/}$match"
+  done
+  echo "$rel"
+}
+
+# What autorun starts: "open=" in the disc's autorun.inf, or TesselCD.exe on a
+# disc without one (a plain content folder).
+program=TesselCD.exe
+autorun=$(find_on_disc autorun.inf)
+if [[ -n $autorun ]]; then
+  open=$(tr -d '\r' < "$disc/$autorun" | sed -n 's/^[[:space:]]*[oO][pP][eE][nN][[:space:]]*=[[:space:]]*//p' | head -1)
+  echo "autorun.inf: open=$open"
+fi
+existing=$(find_on_disc "$program")
+[[ -n $existing ]] && rm -f "$disc/$existing"
+cp "$exe" "$disc/$program"
+
+# --- the prefix ------------------------------------------------------------------
+t1=$(now_ms)
+wine_prefix_prepare "$prefix" || { echo "check-wine: the Wine prefix could not be made" >&2; exit 2; }
+wine_environment "$prefix"
+# Wine's desktop process starts with the first program and keeps the display
+# it finds: the screen comes before any Wine program.
+start_screen || { echo "check-wine: Xvfb or openbox did not start" >&2; exit 2; }
+ln -sfn "$disc" "$prefix/dosdevices/d:"
+# The Wine server stays up between the program's runs, as it would on a
+# desktop where Wine is in use; the first start still pays for Wine's own
+# processes.
+wineserver -p
+# Wine's browser hands web addresses to the first program of "Browsers" and
+# mail addresses to the first of "Mailers"; both are the recording stub.
+cat >"$work/record-url" <<STUB
+#!/bin/sh
+for a in "\$@"; do printf '%s\n' "\$a" >> "$work/urls"; done
+STUB
+chmod +x "$work/record-url"
+cat >"$work/browser.reg" <<REG
+REGEDIT4
+
+[HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]
+"Browsers"="$work/record-url"
+"Mailers"="$work/record-url"
+REG
+# Z: is the whole unix file system.
+wine regedit /S "Z:${work//\//\\}\\browser.reg" >/dev/null 2>&1
+opened="$prefix/drive_c/tessel-test/opened.txt"
+t2=$(now_ms)
+
+# --- the program ------------------------------------------------------------------------
+
+# start_program: starts the program as autorun does, in the background; sets
+# app_pid. Its exit status is written to $work/exit-status when it ends.
+start_program() {
+  rm -f "$work/exit-status"
+  (
+    cd "$disc"
+    status=0
+    wine "D:\\$program" >>"$work/wine.log" 2>&1 || status=$?
+    echo "$status" >"$work/exit-status"
+  ) &
+  app_pid=$!
+}
+
+# stop_program: ends a program that is still running (after a failed check).
+stop_program() {
+  [[ -n $app_pid ]] || return 0
+  pkill -P "$app_pid" 2>/dev/null || true
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
+
+main_window() { wait_window TesselCD "${1:-10}"; }
+
+# The strip's buttons (forms/main.ui: the strip at y 459, buttons at y 18,
+# 65 x 25, every 71 pixels from x 17).
+captions=(Report Viewer Photos Database Readme About "Explore CD" Exit)
+button_x() {  # button_x CAPTION -> the x of its centre
+  local k
+  for k in "${!captions[@]}"; do
+    [[ ${captions[k]} == "$1" ]] && { echo $((17 + 71 * k + 32)); return; }
+  done
+}
+press() {  # press CAPTION
+  local main
+  main=$(main_window)
+  [[ -n $main ]] || fail "no menu window"
+  click "$main" "$(button_x "$1")" 489
+}
+
+fail() { echo "    $*" >&2; exit 1; }
+note() { echo "    $*"; }
+
+failures=0
+# run_check NAME FUNCTION: runs the check in a subshell; after a failure the
+# program is ended and started again for the next check.
+run_check() {
+  local status=0
+  set +e
+  (set -e; "$2")
+  status=$?
+  set -e
+  if ((status == 0)); then
+    echo "PASS  $1"
+  else
+    echo "FAIL  $1"
+    failures=$((failures + 1))
+    stop_program
+    start_program
+    main_window 60 >/dev/null
+  fi
+}
+
+# wait_line FILE TEXT...: true once FILE has one of the lines (as a whole line).
+wait_line() {
+  local file=$1 _ want
+  shift
+  for _ in $(seq 100); do
+    for want in "$@"; do
+      grep -qxF -- "$want" "$file" 2>/dev/null && return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# --- the checks ------------------------------------------------------------------------
+
+# The menu window: the disc's "home.jpg" is what it shows (a blank or another
+# picture fails), and OCR reads every caption of the strip.
+check_menu() {
+  local main
+  main=$(main_window 60)
+  [[ -n $main ]] || fail "no visible window titled \"TesselCD\" within 60 s"
+  mouse_away
+  sleep 1
+  local file
+  file=$(shot "$main" 01-menu)
+  note "screenshot: $file ($(client_size "$main" | tr ' ' x) client area)"
+  # The picture (596 x 460) is centred on 596 x 460 at y -1; the logo button
+  # covers a part of its lower left, so the comparison stops above it.
+  local n
+  n=$(colours "$file" 596x380+0+0)
+  ((n >= 1000)) || fail "the picture area has $n colours: no picture"
+  local home
+  home=$(find_on_disc home.jpg)
+  if [[ -n $home && $(identify -format '%wx%h' "$disc/$home") == 596x460 ]]; then
+    local rmse
+    convert "$file" -crop 596x380+0+0 +repage "$work/shown.ppm"
+    convert "$disc/$home" -crop 596x380+0+1 +repage "$work/home.ppm"
+    rmse=$(compare -metric RMSE "$work/shown.ppm" "$work/home.ppm" null: 2>&1 | sed -n 's/.*(\(.*\))/\1/p' || true)
+    note "picture against $home: RMSE $rmse"
+    awk -v r="${rmse:-1}" 'BEGIN { exit !(r < 0.05) }' || fail "the picture is not $home (RMSE ${rmse:-?})"
+  fi
+  local k x text missing=()
+  for k in "${!captions[@]}"; do
+    x=$((17 + 71 * k))
+    text=$(ocr "$file" "61x21+$((x + 2))+479" 7)
+    if [[ $(norm <<< "$text") != "$(norm <<< "${captions[k]}")" ]]; then
+      missing+=("${captions[k]} (read: \"$(tr -d '\n' <<< "$text")\")")
+    fi
+  done
+  ((${#missing[@]} == 0)) || fail "captions not read: ${missing[*]}"
+  note "all eight captions read"
+}
+
+# Readme: the disc's readme reaches the shell as Windows names it.
+check_readme() {
+  local readme
+  readme=$(find_on_disc readme.txt)
+  [[ -n $readme ]] || fail "the disc has no readme.txt"
+  rm -f "$opened"
+  press Readme
+  for _ in $(seq 100); do [[ -s $opened ]] && break; sleep 0.1; done
+  [[ -s $opened ]] || fail "nothing reached the .txt handler"
+  local got
+  got=$(tr -d '\r' < "$opened")
+  note "the .txt handler got: $got"
+  [[ $(wc -l <<< "$got") -eq 1 ]] || fail "expected one hand-off"
+  # Windows' names are the same in any letter case.
+  [[ ${got,,} == "d:\\${readme,,}" ]] || fail "expected D:\\$readme"
+}
+
+# Viewer: on a disc without the viewer's setup program, "Install ArcExplorer"
+# shows the "File Error" box.
+check_viewer() {
+  [[ -z $(find_on_disc software/arcexplorer2/ae2setup.exe) ]] ||
+    fail "the disc carries the viewer's setup program: this check needs a disc without it"
+  press Viewer
+  local dialog box file
+  dialog=$(wait_window "ArcExplorer Setup")
+  [[ -n $dialog ]] || fail "no \"ArcExplorer Setup\" window"
+  mouse_away
+  sleep 0.3
+  note "screenshot: $(shot "$dialog" 02-viewer)"
+  click "$dialog" 154 104  # "Install ArcExplorer"
+  box=$(wait_window "File Error")
+  [[ -n $box ]] || fail "no \"File Error\" box"
+  [[ $(window_title "$box") == "File Error" ]] || fail "box title \"$(window_title "$box")\""
+  sleep 0.3
+  file=$(shot "$box" 03-file-error)
+  note "screenshot: $file"
+  local text
+  text=$(ocr "$file" "$(client_size "$box" | tr ' ' x)+0+0" 6)
+  [[ $(norm <<< "$text") == *filetoopendoesnotexist* ]] ||
+    fail "the box does not say \"File to open does not exist\" (read: \"$(tr '\n' ' ' <<< "$text")\")"
+  keys "$box" Return
+  wait_gone "$box" || fail "the box did not close on Enter"
+  visible "$dialog" || fail "the viewer dialog went with the box"
+  keys "$dialog" alt+F4
+  wait_gone "$dialog" || fail "the viewer dialog did not close"
+}
+
+# Report: the publication list shows the PDFs of the first folder (Mara Quist's
+# bulletins), but not a folder named like one, nor a hidden file (Wine gives
+# names that start with a dot the hidden attribute).
+check_report() {
+  local folder
+  folder=$(find_on_disc "Surficial/Publications/Bulletin 11")
+  [[ -n $folder ]] || fail "the disc has no Surficial/Publications/Bulletin 11"
+  press Report
+  local dialog file
+  dialog=$(wait_window Publications)
+  [[ -n $dialog ]] || fail "no \"Publications\" window"
+  mouse_away
+  sleep 0.5
+  file=$(shot "$dialog" 04-publications)
+  note "screenshot: $file"
+  local text
+  text=$(ocr "$file" 197x181+202+66 6 | norm)
+  local name shown=0 missing=()
+  while IFS= read -r -d '' name; do
+    # The list is narrower than the longest names: their beginnings count.
+    if [[ $text == *"$(norm <<< "$name" | cut -c1-24)"* ]]; then
+      shown=$((shown + 1))
+    else
+      missing+=("$name")
+    fi
+  done < <(find "$disc/$folder" -mindepth 1 -maxdepth 1 -type f -iname '*.pdf' ! -name '.*' -printf '%f\0')
+  ((${#missing[@]} == 0)) || fail "not in the list: ${missing[*]} (read: $text)"
+  ((shown > 0)) || fail "the folder has no PDFs to show"
+  while IFS= read -r -d '' name; do
+    [[ $text != *"$(norm <<< "$name")"* ]] || fail "\"$name\" is listed (read: $text)"
+  done < <(find "$disc/$folder" -mindepth 1 -maxdepth 1 \( -type d -o -name '.*' \) -iname '*.pdf' -printf '%f\0')
+  note "$shown PDFs listed"
+  click "$dialog" 162 280  # "Cancel"
+  wait_gone "$dialog" || fail "the dialog did not close on Cancel"
+}
+
+# The first record of the photo index in the first category ("Drill Core"):
+# "NAME<TAB>CAPTION", the caption as UTF-8. The demo disc's index separates
+# its fields with semicolons, and so do the lines this looks at.
+first_drill_core_photo() {
+  local index=$1
+  iconv -f WINDOWS-1252 -t UTF-8 "$index" | tr -d '\r' | awk -F';' 'NR > 1 {
+    flag = tolower($2); gsub(/[ \t]/, "", flag)
+    if (flag == "yes") {
+      caption = $7; for (i = 8; i <= NF; i++) caption = caption ";" $i
+      gsub(/^[ \t]+|[ \t]+$/, "", $1); gsub(/^[ \t]+|[ \t]+$/, "", caption)
+      print $1 "\t" caption; exit
+    }
+  }'
+}
+
+# Photos: the gallery opens on the first picture of "Drill Core" with its name
+# and caption, and the picture is painted.
+check_photos() {
+  local index
+  index=$(find_on_disc "Bedrock/Publications/Bulletin 15/Figures/photogallery.txt")
+  [[ -n $index ]] || fail "the disc has no photo index"
+  local first name caption
+  first=$(first_drill_core_photo "$disc/$index")
+  name=${first%%$'\t'*}
+  caption=${first#*$'\t'}
+  [[ -n $name ]] || fail "no Drill Core record in the photo index"
+  press Photos
+  local gallery file
+  gallery=$(wait_window "Photo Gallery")
+  [[ -n $gallery ]] || fail "no \"Photo Gallery\" window"
+  mouse_away
+  sleep 1
+  file=$(shot "$gallery" 05-gallery)
+  local w h
+  read -r w h < <(client_size "$gallery")
+  note "screenshot: $file (${w}x$h client area)"
+  # forms/photogallery.ui: a 25 high band on top, the category column 233
+  # wide on the left, a 14 wide band on the right and the 42 high button
+  # panel at the bottom; between them the picture's name (21 high), the
+  # picture and the caption box (91 high) at the bottom.
+  local left=233 top=25 right=$((w - 14)) bottom=$((h - 42))
+  local label caption_text
+  label=$(ocr "$file" "$((right - left))x21+$left+$top" 7 | norm)
+  [[ $label == *"$(norm <<< "$name")"* ]] || fail "the picture's name \"$name\" is not shown (read: $label)"
+  caption_text=$(ocr "$file" "$((right - left))x91+$left+$((bottom - 91))" 6)
+  [[ $(norm <<< "$caption_text") == *"$(norm <<< "$caption")"* ]] ||
+    fail "the caption \"$caption\" is not shown (read: \"$(tr '\n' ' ' <<< "$caption_text")\")"
+  local n
+  n=$(colours "$file" "$((right - left))x$((bottom - 91 - top - 21))+$left+$((top + 21))")
+  ((n >= 1000)) || fail "the picture area has $n colours: no picture"
+  note "$name with its caption, picture painted ($n colours)"
+  click "$gallery" 112 $((h - 42 + 21))  # "Exit"
+  wait_gone "$gallery" || fail "the gallery did not close on Exit"
+}
+
+# Database: the dialog opens with the four tables and closes on Exit.
+check_database() {
+  press Database
+  local dialog file
+  dialog=$(wait_window "Databases - Browse Field Data")
+  [[ -n $dialog ]] || fail "no \"Databases - Browse Field Data\" window"
+  mouse_away
+  sleep 0.5
+  file=$(shot "$dialog" 06-database)
+  note "screenshot: $file"
+  local text table
+  text=$(ocr "$file" 281x120+8+58 6 | norm)
+  for table in "1998 Tarsk case study geochemistry" "1998 and 1999 Regional Geochemistry" \
+               "1998 Regional Till Sample forms" "1999 Regional Till Sample forms"; do
+    [[ $text == *"$(norm <<< "$table")"* ]] || fail "the table \"$table\" is not shown (read: $text)"
+  done
+  click "$dialog" 139 198  # "Exit"
+  wait_gone "$dialog" || fail "the dialog did not close on Exit"
+}
+
+# About and its links, and the logo: the addresses reach Wine's browser.
+check_links() {
+  rm -f "$work/urls"
+  press About
+  local about
+  about=$(wait_window "About TesselCD")
+  [[ -n $about ]] || fail "no \"About TesselCD\" window"
+  mouse_away
+  sleep 0.5
+  note "screenshot: $(shot "$about" 07-about)"
+  # The contact box is at 26,133; its links at x 16, the web site's at y 54
+  # and the first mail address at y 97.
+  click "$about" 52 193
+  # Wine's browser writes a site address in its canonical form, with the
+  # path "/" spelled out.
+  wait_line "$work/urls" "http://veltra.example.org" "http://veltra.example.org/" ||
+    fail "the web link did not reach the browser (got: $(tr '\n' ' ' < "$work/urls" 2>/dev/null))"
+  click "$about" 52 236
+  wait_line "$work/urls" "mailto:cd@veltra.example.org" ||
+    fail "the mail link did not reach the mailer (got: $(tr '\n' ' ' < "$work/urls" 2>/dev/null))"
+  click "$about" 118 442  # "Ok"
+  wait_gone "$about" || fail "the about box did not close on Ok"
+  local main
+  main=$(main_window)
+  : >"$work/urls"
+  click "$main" 67 417  # the logo (15,392, 104 x 50)
+  wait_line "$work/urls" "http://veltra.example.org" "http://veltra.example.org/" ||
+    fail "the logo's address did not reach the browser (got: $(tr '\n' ' ' < "$work/urls" 2>/dev/null))"
+  note "web, mail and logo addresses reached Wine's browser"
+}
+
+# wait_exit SECONDS: true once the program has ended; its status is in
+# $work/exit-status.
+wait_exit() {
+  local _
+  for _ in $(seq $(($1 * 10))); do
+    [[ -f $work/exit-status ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Exit ends the program with exit code 0.
+check_exit() {
+  press Exit
+  wait_exit 15 || fail "the program did not end within 15 s of \"Exit\""
+  local status
+  status=$(cat "$work/exit-status")
+  [[ $status == 0 ]] || fail "exit code $status"
+}
+
+# --- the run ----------------------------------------------------------------------------
+echo "check-wine: $(wine --version), prefix $prefix_source ($(((t2 - t1) / 1000)).$((((t2 - t1) % 1000) / 100)) s), disc $disc"
+t3=$(now_ms)
+start_program
+run_check "menu window: the picture and eight readable captions" check_menu
+run_check "Readme: the disc's readme reaches the shell as D:\\readme.txt" check_readme
+run_check "Viewer: \"Install ArcExplorer\" shows the \"File Error\" box" check_viewer
+run_check "Report: the publication list shows the disc's PDFs" check_report
+run_check "Photos: the first picture with its caption" check_photos
+run_check "Database: the dialog with the four tables" check_database
+run_check "About: web and mail links, and the logo, reach the browser" check_links
+run_check "Exit: the program ends with exit code 0" check_exit
+app_pid=""
+t4=$(now_ms)
+
+# --- start-up ------------------------------------------------------------------------------
+# From the start of `wine` to the first screenshot of the menu window whose
+# picture area is painted (a screenshot takes about 70 ms, the figure's
+# resolution).
+startup_once() {  # sets startup_ms; false when a run goes wrong
+  local begin main="" n=0
+  begin=$(now_ms)
+  start_program
+  for _ in $(seq 600); do
+    main=$(xdotool search --onlyvisible --name '^TesselCD$' 2>/dev/null | head -1 || true)
+    [[ -n $main ]] && break
+    sleep 0.02
+  done
+  [[ -n $main ]] || return 1
+  for _ in $(seq 300); do
+    n=$(import -window "$main" -crop 596x380+0+0 +repage -format '%k' info: 2>/dev/null || echo 0)
+    ((n >= 1000)) && break
+  done
+  ((n >= 1000)) || return 1
+  startup_ms=$(($(now_ms) - begin))
+  click "$main" "$(button_x Exit)" 489
+  wait_exit 15 && [[ $(cat "$work/exit-status") == 0 ]]
+}
+
+if ((startup_runs > 0)); then
+  times=()
+  for _ in $(seq "$startup_runs"); do
+    if ! startup_once; then
+      echo "FAIL  start-up run: no painted menu window, or no clean exit"
+      failures=$((failures + 1))
+      stop_program
+      break
+    fi
+    times+=("$startup_ms")
+    app_pid=""
+  done
+  if ((${#times[@]} > 0)); then
+    median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END {
+      print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }')
+    echo "wine startup median: $median ms (runs: ${times[*]})"
+  fi
+fi
+t5=$(now_ms)
+
+secs() { printf '%d.%d s' $((($2 - $1) / 1000)) $(((($2 - $1) % 1000) / 100)); }
+echo "timing: disc $(secs "$t0" "$t1"), prefix $(secs "$t1" "$t2") ($prefix_source)," \
+  "checks $(secs "$t3" "$t4"), start-up runs $(secs "$t4" "$t5")"
+echo "screenshots: $shots"
+if ((failures > 0)); then
+  echo "check-wine: $failures check(s) FAILED (logs: $work)"
+  exit 1
+fi
+echo "check-wine: all checks passed"

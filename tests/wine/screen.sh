@@ -1,0 +1,91 @@
+# shellcheck shell=bash
+# The screen side of the Wine check (sourced by check.sh): the private X
+# server and window manager, finding Wine's windows by title, clicks and keys
+# through XTEST, screenshots and reading text off them. check.sh sets `work`
+# (a scratch folder) and `shots` (where screenshots are kept) before sourcing.
+
+# shellcheck source=tests/e2e/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/common.sh"
+
+# start_screen: Xvfb and openbox; sets xvfb_pid and wm_pid. False when either
+# does not come up.
+start_screen() {
+  e2e_start_xvfb 1280x1024x24 || return 1
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  local _
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# wait_window TITLE [SECONDS]: the visible window with exactly that title (the
+# first, if several); empty when none shows within the time.
+wait_window() {
+  timeout "${2:-15}" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true
+}
+
+visible() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
+
+# wait_gone WINDOW: true once the window is no longer on the screen.
+wait_gone() {
+  local _
+  for _ in $(seq 100); do
+    visible "$1" || return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+client_size() { xwininfo -id "$1" | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w " " h}'; }
+
+# A window's own title as the window system has it (the one openbox shows).
+window_title() {
+  xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME([^)]*) = "\(.*\)"$/\1/p'
+}
+
+# click WINDOW X Y: a left click at client coordinates of a Wine window (its
+# X window is the client area; openbox draws the frame).
+click() {
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# Keys go to the focused window through XTEST.
+keys() {  # keys WINDOW KEY...
+  local win=$1
+  shift
+  xdotool windowactivate --sync "$win" 2>/dev/null || true
+  local k
+  for k in "$@"; do
+    xdotool key --delay 40 "$k"
+    sleep 0.1
+  done
+}
+
+# Away from every button, so no hover colour is in a screenshot.
+mouse_away() { xdotool mousemove 1279 1023; }
+
+# shot WINDOW NAME: a screenshot of the window's client area, kept as
+# $shots/NAME.png; prints the file.
+shot() {
+  import -window "$1" "$shots/$2.png"
+  echo "$shots/$2.png"
+}
+
+# ocr IMAGE GEOMETRY [PSM]: the text tesseract reads in that part of the
+# picture (WxH+X+Y). The part is cut out, padded with white (text that
+# touches the edge is otherwise lost), made grey and enlarged four times:
+# Wine's 8-point interface text is too small for it as it is.
+ocr() {
+  convert "$1" -crop "$2" +repage -colorspace Gray -bordercolor white -border 8 \
+    -filter Lanczos -resize 400% png:- | tesseract stdin stdout --psm "${3:-6}" 2>/dev/null || true
+}
+
+# norm: letters and digits only, in lower case (what OCR and a file name
+# are compared on; blanks and punctuation are where OCR differs most).
+norm() { tr '[:upper:]' '[:lower:]' | tr -cd 'a-z0-9'; }
+
+# colours IMAGE GEOMETRY: how many different colours that part has.
+colours() { convert "$1" -crop "$2" +repage -format '%k' info: 2>/dev/null || echo 0; }
