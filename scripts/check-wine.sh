@@ -15,6 +15,6 @@ source "$repo/scripts/deps.sh"
 # Wine (64-bit only), the virtual screen and its tools, xorriso for images and
 # tesseract to read the captions.
 # shellcheck disable=SC2086  # word splitting of the package list is intended
-ensure_packages ${WINE_PACKAGES:-wine wine64 xvfb openbox xdotool x11-utils imagemagick xorriso tesseract-ocr tesseract-ocr-eng}
+ensure_packages ${WINE_TEST_PACKAGES:-wine wine64 xvfb openbox xdotool x11-utils imagemagick tesseract-ocr tesseract-ocr-eng} xorriso
 
 exec "$repo/tests/wine/check.sh" "$@"

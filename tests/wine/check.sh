@@ -237,13 +237,11 @@ check_menu() {
     note "picture against $home: RMSE $rmse"
     awk -v r="${rmse:-1}" 'BEGIN { exit !(r < 0.05) }' || fail "the picture is not $home (RMSE ${rmse:-?})"
   fi
-  local k x text missing=()
+  local k part missing=()
   for k in "${!captions[@]}"; do
-    x=$((17 + 71 * k))
-    text=$(ocr "$file" "61x21+$((x + 2))+479" 7)
-    if [[ $(norm <<< "$text") != "$(norm <<< "${captions[k]}")" ]]; then
-      missing+=("${captions[k]} (read: \"$(tr -d '\n' <<< "$text")\")")
-    fi
+    part="61x21+$((17 + 71 * k + 2))+479"
+    sees "$file" "$part" 7 "${captions[k]}" ||
+      missing+=("${captions[k]} (read: \"$(reading "$file" "$part" 7)\")")
   done
   ((${#missing[@]} == 0)) || fail "captions not read: ${missing[*]}"
   note "all eight captions read"
@@ -285,10 +283,10 @@ check_viewer() {
   sleep 0.3
   file=$(shot "$box" 03-file-error)
   note "screenshot: $file"
-  local text
-  text=$(ocr "$file" "$(client_size "$box" | tr ' ' x)+0+0" 6)
-  [[ $(norm <<< "$text") == *filetoopendoesnotexist* ]] ||
-    fail "the box does not say \"File to open does not exist\" (read: \"$(tr '\n' ' ' <<< "$text")\")"
+  local all
+  all="$(client_size "$box" | tr ' ' x)+0+0"
+  sees "$file" "$all" 6 "File to open does not exist" ||
+    fail "the box does not say \"File to open does not exist\" (read: \"$(reading "$file" "$all" 6)\")"
   keys "$box" Return
   wait_gone "$box" || fail "the box did not close on Enter"
   visible "$dialog" || fail "the viewer dialog went with the box"
@@ -311,21 +309,20 @@ check_report() {
   sleep 0.5
   file=$(shot "$dialog" 04-publications)
   note "screenshot: $file"
-  local text
-  text=$(ocr "$file" 197x181+202+66 6 | norm)
+  local list=197x181+202+66
   local name shown=0 missing=()
   while IFS= read -r -d '' name; do
     # The list is narrower than the longest names: their beginnings count.
-    if [[ $text == *"$(norm <<< "$name" | cut -c1-24)"* ]]; then
+    if sees "$file" "$list" 6 "$(norm <<< "$name" | cut -c1-24)"; then
       shown=$((shown + 1))
     else
       missing+=("$name")
     fi
   done < <(find "$disc/$folder" -mindepth 1 -maxdepth 1 -type f -iname '*.pdf' ! -name '.*' -printf '%f\0')
-  ((${#missing[@]} == 0)) || fail "not in the list: ${missing[*]} (read: $text)"
+  ((${#missing[@]} == 0)) || fail "not in the list: ${missing[*]} (read: $(reading "$file" "$list" 6))"
   ((shown > 0)) || fail "the folder has no PDFs to show"
   while IFS= read -r -d '' name; do
-    [[ $text != *"$(norm <<< "$name")"* ]] || fail "\"$name\" is listed (read: $text)"
+    ! sees "$file" "$list" 6 "$name" || fail "\"$name\" is listed (read: $(reading "$file" "$list" 6))"
   done < <(find "$disc/$folder" -mindepth 1 -maxdepth 1 \( -type d -o -name '.*' \) -iname '*.pdf' -printf '%f\0')
   note "$shown PDFs listed"
   click "$dialog" 162 280  # "Cancel"
@@ -373,12 +370,11 @@ check_photos() {
   # panel at the bottom; between them the picture's name (21 high), the
   # picture and the caption box (91 high) at the bottom.
   local left=233 top=25 right=$((w - 14)) bottom=$((h - 42))
-  local label caption_text
-  label=$(ocr "$file" "$((right - left))x21+$left+$top" 7 | norm)
-  [[ $label == *"$(norm <<< "$name")"* ]] || fail "the picture's name \"$name\" is not shown (read: $label)"
-  caption_text=$(ocr "$file" "$((right - left))x91+$left+$((bottom - 91))" 6)
-  [[ $(norm <<< "$caption_text") == *"$(norm <<< "$caption")"* ]] ||
-    fail "the caption \"$caption\" is not shown (read: \"$(tr '\n' ' ' <<< "$caption_text")\")"
+  local label="$((right - left))x21+$left+$top" memo="$((right - left))x91+$left+$((bottom - 91))"
+  sees "$file" "$label" 7 "$name" ||
+    fail "the picture's name \"$name\" is not shown (read: \"$(reading "$file" "$label" 7)\")"
+  sees "$file" "$memo" 6 "$caption" ||
+    fail "the caption \"$caption\" is not shown (read: \"$(reading "$file" "$memo" 6)\")"
   local n
   n=$(colours "$file" "$((right - left))x$((bottom - 91 - top - 21))+$left+$((top + 21))")
   ((n >= 1000)) || fail "the picture area has $n colours: no picture"
@@ -393,15 +389,18 @@ check_database() {
   local dialog file
   dialog=$(wait_window "Databases - Browse Field Data")
   [[ -n $dialog ]] || fail "no \"Databases - Browse Field Data\" window"
+  # The focus starts on the first table, whose dotted focus frame hides its
+  # name from OCR: Tab takes the focus on.
+  keys "$dialog" Tab
   mouse_away
   sleep 0.5
   file=$(shot "$dialog" 06-database)
   note "screenshot: $file"
-  local text table
-  text=$(ocr "$file" 281x120+8+58 6 | norm)
+  local group=281x120+8+58 table
   for table in "1998 Tarsk case study geochemistry" "1998 and 1999 Regional Geochemistry" \
                "1998 Regional Till Sample forms" "1999 Regional Till Sample forms"; do
-    [[ $text == *"$(norm <<< "$table")"* ]] || fail "the table \"$table\" is not shown (read: $text)"
+    sees "$file" "$group" 6 "$table" ||
+      fail "the table \"$table\" is not shown (read: \"$(reading "$file" "$group" 6)\")"
   done
   click "$dialog" 139 198  # "Exit"
   wait_gone "$dialog" || fail "the dialog did not close on Exit"
