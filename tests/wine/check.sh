@@ -18,6 +18,8 @@
 #   TESSEL_WINE_CACHE        prefix cache (see prefix.sh); empty: a fresh prefix
 #   TESSEL_WINE_STARTUP_RUNS start-up runs (default 5; 0 leaves them out)
 #   TESSEL_WINEDEBUG         WINEDEBUG for the program (default -all)
+#   TESSEL_WINE_KEEP=1       keep the prefix and the disc copy after a run that
+#                            passed (they are always kept after a failure)
 set -euo pipefail
 
 if (($# < 2)); then
@@ -45,7 +47,7 @@ xvfb_pid=""
 wm_pid=""
 app_pid=""
 cleanup() {
-  stop_program
+  declare -F stop_program >/dev/null && stop_program
   [[ -d $prefix ]] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
   [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
@@ -88,14 +90,10 @@ find_on_disc() {
   echo "$rel"
 }
 
-# What autorun starts: "open=" in the disc's autorun.inf, or TesselCD.exe on a
-# disc without one (a plain content folder).
+# The program is TesselCD.exe at the disc's root, where autorun.inf (on a
+# mastered disc; checked below) points.
 program=TesselCD.exe
 autorun=$(find_on_disc autorun.inf)
-if [[ -n $autorun ]]; then
-  open=$(tr -d '\r' < "$disc/$autorun" | sed -n 's/^[[:space:]]*[oO][pP][eE][nN][[:space:]]*=[[:space:]]*//p' | head -1)
-  echo "autorun.inf: open=$open"
-fi
 existing=$(find_on_disc "$program")
 [[ -n $existing ]] && rm -f "$disc/$existing"
 cp "$exe" "$disc/$program"
@@ -108,10 +106,6 @@ wine_environment "$prefix"
 # it finds: the screen comes before any Wine program.
 start_screen || { echo "check-wine: Xvfb or openbox did not start" >&2; exit 2; }
 ln -sfn "$disc" "$prefix/dosdevices/d:"
-# The Wine server stays up between the program's runs, as it would on a
-# desktop where Wine is in use; the first start still pays for Wine's own
-# processes.
-wineserver -p
 # Wine's browser hands web addresses to the first program of "Browsers" and
 # mail addresses to the first of "Mailers"; both are the recording stub.
 cat >"$work/record-url" <<STUB
@@ -190,9 +184,11 @@ run_check() {
   else
     echo "FAIL  $1"
     failures=$((failures + 1))
-    stop_program
-    start_program
-    main_window 60 >/dev/null
+    if [[ -n $app_pid ]]; then
+      stop_program
+      start_program
+      main_window 60 >/dev/null
+    fi
   fi
 }
 
@@ -209,14 +205,40 @@ wait_line() {
   return 1
 }
 
+# wait_painted SECONDS: the menu window, once it is on the screen with its
+# picture area painted (many colours); prints its id. A screenshot takes
+# about 70 ms, the resolution of the start-up figures.
+wait_painted() {
+  local main="" n=0 end=$(($(now_ms) + $1 * 1000))
+  while [[ -z $main ]] && (($(now_ms) < end)); do
+    main=$(xdotool search --onlyvisible --name '^TesselCD$' 2>/dev/null | head -1 || true)
+    [[ -n $main ]] || sleep 0.02
+  done
+  [[ -n $main ]] || return 1
+  while (($(now_ms) < end)); do
+    n=$(import -window "$main" -crop 596x380+0+0 +repage -format '%k' info: 2>/dev/null || echo 0)
+    ((n >= 1000)) && { echo "$main"; return 0; }
+  done
+  return 1
+}
+
 # --- the checks ------------------------------------------------------------------------
+
+# autorun.inf, where the disc has one, starts the program.
+check_autorun() {
+  local open
+  open=$(tr -d '\r' < "$disc/$autorun" |
+    sed -n 's/^[[:space:]]*open[[:space:]]*=[[:space:]]*//Ip' | head -1 | sed 's/[[:space:]]*$//')
+  note "$autorun: open=$open"
+  [[ ${open,,} == "${program,,}" ]] || fail "autorun.inf starts \"$open\", not $program"
+}
 
 # The menu window: the disc's "home.jpg" is what it shows (a blank or another
 # picture fails), and OCR reads every caption of the strip.
 check_menu() {
   local main
-  main=$(main_window 60)
-  [[ -n $main ]] || fail "no visible window titled \"TesselCD\" within 60 s"
+  main=$(wait_painted 60) || fail "no painted window titled \"TesselCD\" within 60 s"
+  note "first start: $(($(now_ms) - first_start)) ms (Wine's own processes start with it)"
   mouse_away
   sleep 1
   local file
@@ -460,6 +482,8 @@ check_exit() {
 # --- the run ----------------------------------------------------------------------------
 echo "check-wine: $(wine --version), prefix $prefix_source ($(((t2 - t1) / 1000)).$((((t2 - t1) % 1000) / 100)) s), disc $disc"
 t3=$(now_ms)
+[[ -z $autorun ]] || run_check "autorun.inf starts $program" check_autorun
+first_start=$(now_ms)
 start_program
 run_check "menu window: the picture and eight readable captions" check_menu
 run_check "Readme: the disc's readme reaches the shell as D:\\readme.txt" check_readme
@@ -469,50 +493,57 @@ run_check "Photos: the first picture with its caption" check_photos
 run_check "Database: the dialog with the four tables" check_database
 run_check "About: web and mail links, and the logo, reach the browser" check_links
 run_check "Exit: the program ends with exit code 0" check_exit
-app_pid=""
+stop_program
 t4=$(now_ms)
 
 # --- start-up ------------------------------------------------------------------------------
 # From the start of `wine` to the first screenshot of the menu window whose
-# picture area is painted (a screenshot takes about 70 ms, the figure's
-# resolution).
-startup_once() {  # sets startup_ms; false when a run goes wrong
-  local begin main="" n=0
+# picture area is painted (a screenshot takes about 70 ms, the figures'
+# resolution). Two sets of runs: as from a desktop where no Windows program
+# runs (Wine's server and its own processes start with the program: what a
+# user waits for when the disc starts), and with Wine already running (what
+# is left is the program's own start under Wine).
+startup_once() {  # startup_once cold|warm: sets startup_ms; false when a run goes wrong
+  local begin main
+  [[ $1 == warm ]] || wineserver -k 2>/dev/null || true
   begin=$(now_ms)
   start_program
-  for _ in $(seq 600); do
-    main=$(xdotool search --onlyvisible --name '^TesselCD$' 2>/dev/null | head -1 || true)
-    [[ -n $main ]] && break
-    sleep 0.02
-  done
-  [[ -n $main ]] || return 1
-  for _ in $(seq 300); do
-    n=$(import -window "$main" -crop 596x380+0+0 +repage -format '%k' info: 2>/dev/null || echo 0)
-    ((n >= 1000)) && break
-  done
-  ((n >= 1000)) || return 1
+  main=$(wait_painted 30) || return 1
   startup_ms=$(($(now_ms) - begin))
   click "$main" "$(button_x Exit)" 489
   wait_exit 15 && [[ $(cat "$work/exit-status") == 0 ]]
 }
 
-if ((startup_runs > 0)); then
-  times=()
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+startup_runs() {  # startup_runs cold|warm LABEL
+  local times=() _
   for _ in $(seq "$startup_runs"); do
-    if ! startup_once; then
-      echo "FAIL  start-up run: no painted menu window, or no clean exit"
+    if ! startup_once "$1"; then
+      echo "FAIL  start-up run ($1): no painted menu window within 30 s, or no clean exit"
       failures=$((failures + 1))
       stop_program
-      break
+      return
     fi
     times+=("$startup_ms")
     app_pid=""
   done
-  if ((${#times[@]} > 0)); then
-    median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END {
-      print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }')
-    echo "wine startup median: $median ms (runs: ${times[*]})"
-  fi
+  echo "$2: $(printf '%s\n' "${times[@]}" | median) ms (runs: ${times[*]})"
+}
+
+if ((startup_runs > 0)); then
+  startup_runs cold "wine startup median"
+  # An idle Windows program (a batch file waiting for a key that never comes)
+  # keeps Wine's session up between the runs.
+  mkfifo "$work/idle"
+  wine cmd /c pause <"$work/idle" >/dev/null 2>&1 &
+  idle_pid=$!
+  exec 7>"$work/idle"
+  sleep 1
+  startup_runs warm "wine startup median, Wine already running"
+  exec 7>&-
+  kill "$idle_pid" 2>/dev/null || true
+  wait "$idle_pid" 2>/dev/null || true
 fi
 t5=$(now_ms)
 
@@ -524,4 +555,8 @@ if ((failures > 0)); then
   echo "check-wine: $failures check(s) FAILED (logs: $work)"
   exit 1
 fi
+[[ ${TESSEL_WINE_KEEP:-} == 1 ]] || {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$prefix" "$disc"
+}
 echo "check-wine: all checks passed"
