@@ -151,6 +151,18 @@ stop_program() {
 
 main_window() { wait_window TesselCD "${1:-10}"; }
 
+# on_screen: what is on the screen, for a failure's message (with a
+# screenshot of the whole screen).
+on_screen() {
+  local n titles=()
+  n=$(ls "$shots" | wc -l)
+  import -window root "$shots/screen-$((n + 1)).png"
+  while read -r w; do
+    titles+=("\"$(xdotool getwindowname "$w" 2>/dev/null)\"")
+  done < <(xdotool search --onlyvisible --name '.' 2>/dev/null)
+  echo "on the screen (screen-$((n + 1)).png): ${titles[*]:-no window}"
+}
+
 # The strip's buttons (forms/main.ui: the strip at y 459, buttons at y 18,
 # 65 x 25, every 71 pixels from x 17).
 captions=(Report Viewer Photos Database Readme About "Explore CD" Exit)
@@ -163,31 +175,40 @@ button_x() {  # button_x CAPTION -> the x of its centre
 press() {  # press CAPTION
   local main
   main=$(main_window)
-  [[ -n $main ]] || fail "no menu window"
+  [[ -n $main ]] || fail "no menu window; $(on_screen)"
   click "$main" "$(button_x "$1")" 489
 }
 
 fail() { echo "    $*" >&2; exit 1; }
+skip() { echo "    $*"; exit 3; }
 note() { echo "    $*"; }
 
 failures=0
 # run_check NAME FUNCTION: runs the check in a subshell; after a failure the
 # program is ended and started again for the next check.
+menu_missing=""
 run_check() {
   local status=0
+  if [[ -n $menu_missing ]]; then
+    echo "FAIL  $1 (not run: the program shows no menu window)"
+    failures=$((failures + 1))
+    return
+  fi
   set +e
   (set -e; "$2")
   status=$?
   set -e
   if ((status == 0)); then
     echo "PASS  $1"
+  elif ((status == 3)); then
+    echo "SKIP  $1"
   else
     echo "FAIL  $1"
     failures=$((failures + 1))
     if [[ -n $app_pid ]]; then
       stop_program
       start_program
-      main_window 60 >/dev/null
+      [[ -n $(main_window 30) ]] || menu_missing=1
     fi
   fi
 }
@@ -237,8 +258,11 @@ check_autorun() {
 # picture fails), and OCR reads every caption of the strip.
 check_menu() {
   local main
-  main=$(wait_painted 60) || fail "no painted window titled \"TesselCD\" within 60 s"
-  note "first start: $(($(now_ms) - first_start)) ms (Wine's own processes start with it)"
+  main=$(main_window 60)
+  [[ -n $main ]] || fail "no window titled \"TesselCD\" within 60 s; $(on_screen)"
+  if wait_painted 10 >/dev/null; then
+    note "first start: $(($(now_ms) - first_start)) ms (Wine's own processes start with it)"
+  fi
   mouse_away
   sleep 1
   local file
@@ -290,7 +314,7 @@ check_readme() {
 # shows the "File Error" box.
 check_viewer() {
   [[ -z $(find_on_disc software/arcexplorer2/ae2setup.exe) ]] ||
-    fail "the disc carries the viewer's setup program: this check needs a disc without it"
+    skip "the disc carries the viewer's setup program, which the button would start"
   press Viewer
   local dialog box file
   dialog=$(wait_window "ArcExplorer Setup")
