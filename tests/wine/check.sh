@@ -483,6 +483,19 @@ check_links() {
   note "web, mail and logo addresses reached Wine's browser"
 }
 
+# Explore CD: Wine's file browser opens on the disc's drive.
+check_explore() {
+  press "Explore CD"
+  local browser file
+  browser=$(wait_window '.*\(D:\).*' 30)
+  [[ -n $browser ]] || fail "no window on D: within 30 s; $(on_screen)"
+  sleep 1
+  file=$(shot "$browser" 08-explore)
+  note "screenshot: $file (\"$(window_title "$browser")\")"
+  keys "$browser" alt+F4
+  wait_gone "$browser" || fail "the file browser did not close"
+}
+
 # wait_exit SECONDS: true once the program has ended; its status is in
 # $work/exit-status.
 wait_exit() {
@@ -516,6 +529,7 @@ run_check "Report: the publication list shows the disc's PDFs" check_report
 run_check "Photos: the first picture with its caption" check_photos
 run_check "Database: the dialog with the four tables" check_database
 run_check "About: web and mail links, and the logo, reach the browser" check_links
+run_check "Explore CD: Wine's file browser opens on D:" check_explore
 run_check "Exit: the program ends with exit code 0" check_exit
 stop_program
 t4=$(now_ms)
