@@ -48,9 +48,9 @@ wm_pid=""
 app_pid=""
 cleanup() {
   declare -F stop_program >/dev/null && stop_program
-  [[ -d $prefix ]] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  if [[ -d $prefix ]]; then WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; fi
+  if [[ -n $wm_pid ]]; then kill "$wm_pid" 2>/dev/null || true; fi
+  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 
@@ -154,13 +154,13 @@ main_window() { wait_window TesselCD "${1:-10}"; }
 # on_screen: what is on the screen, for a failure's message (with a
 # screenshot of the whole screen).
 on_screen() {
-  local n titles=()
-  n=$(ls "$shots" | wc -l)
-  import -window root "$shots/screen-$((n + 1)).png"
+  local file titles=() w
+  file="screen-$(date +%H%M%S%N | cut -c1-9).png"
+  import -window root "$shots/$file"
   while read -r w; do
     titles+=("\"$(xdotool getwindowname "$w" 2>/dev/null)\"")
   done < <(xdotool search --onlyvisible --name '.' 2>/dev/null)
-  echo "on the screen (screen-$((n + 1)).png): ${titles[*]:-no window}"
+  echo "on the screen ($file): ${titles[*]:-no window}"
 }
 
 # The strip's buttons (forms/main.ui: the strip at y 459, buttons at y 18,

@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034  # prefix_source is for the caller
 # The Wine prefix of the Wine check (sourced by check.sh).
 #
 # A prefix takes Wine about ten seconds to make, so a prepared one is kept in

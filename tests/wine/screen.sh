@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034,SC2154  # wm_pid is for the caller, shots is the caller's
 # The screen side of the Wine check (sourced by check.sh): the private X
 # server and window manager, finding Wine's windows by title, clicks and keys
 # through XTEST, screenshots and reading text off them. check.sh sets `work`
