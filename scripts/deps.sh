@@ -24,7 +24,7 @@ TEST_PACKAGES="libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev clang lib
 # The Windows program under Wine: a private X server with a window manager,
 # the tools that find, press and photograph its windows, and an OCR engine
 # that reads the captions back.
-WINE_TEST_PACKAGES="wine wine64 xvfb openbox xdotool x11-utils imagemagick tesseract-ocr tesseract-ocr-eng"
+WINE_TEST_PACKAGES="wine wine64 xvfb openbox xdotool x11-utils imagemagick tesseract-ocr tesseract-ocr-eng xorriso"
 WINDOWS_PACKAGES="cmake g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools libjpeg62-turbo-dev dpkg-dev nasm ninja-build googletest wine wine64"
 
 # True when the package is installed (not merely known or half-removed).
