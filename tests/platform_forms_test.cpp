@@ -221,6 +221,58 @@ TEST(Placement, CentringFigures) {
     EXPECT_EQ(TForm::CenteredOrigin(c.screen, {604, 544}), c.origin) << c.screen.width();
 }
 
+TEST(Placement, FitIntoTheScreensUsableArea) {
+  struct Case {
+    const char* what;
+    QRect outer;
+    QRect available;
+    bool resizable;
+    QRect fitted;
+  };
+  const QRect laptop(0, 0, 1366, 768);
+  const QRect scaled150(0, 0, 853, 682);   // 1280 x 1024 at 150 %
+  const QRect withPanels(60, 30, 1220, 994);  // a left and a top panel
+  const Case cases[] = {
+      {"fits: unchanged", {303, 256, 604, 544}, {0, 0, 1280, 1024}, false, {303, 256, 604, 544}},
+      {"touches the right and bottom edges", {676, 480, 604, 544}, {0, 0, 1280, 1024}, false,
+       {676, 480, 604, 544}},
+      {"menu window past the bottom", {303, 256, 604, 544}, laptop, false, {303, 224, 604, 544}},
+      {"gallery past the bottom", {178, 124, 806, 689}, laptop, true, {178, 79, 806, 689}},
+      {"menu window at 150 %", {303, 256, 604, 544}, scaled150, false, {249, 138, 604, 544}},
+      {"gallery at 150 %: shrunk to the area's height", {178, 124, 806, 689}, scaled150, true,
+       {47, 0, 806, 682}},
+      {"fixed size larger than the area: top-left", {100, 100, 900, 700}, scaled150, false,
+       {0, 0, 900, 700}},
+      {"wider only: shrunk in width, moved up", {10, 600, 1000, 200}, scaled150, true,
+       {0, 482, 853, 200}},
+      {"past the left and top edges", {-40, -10, 604, 544}, withPanels, false,
+       {60, 30, 604, 544}},
+      {"past the right edge of an offset area", {1000, 100, 400, 300}, withPanels, false,
+       {880, 100, 400, 300}},
+      {"second screen to the right", {1300, 900, 604, 544}, {1280, 0, 1024, 768}, false,
+       {1300, 224, 604, 544}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FitIntoArea(c.outer, c.available, c.resizable), c.fitted) << c.what;
+}
+
+TEST(Placement, OnlyLogicalPixelsShownWholeCount) {
+  struct Case {
+    QRect area;
+    qreal ratio;
+    QRect whole;
+  };
+  const Case cases[] = {
+      {{0, 0, 1366, 768}, 1.0, {0, 0, 1366, 768}},
+      {{0, 0, 1280, 1024}, 2.0, {0, 0, 1280, 1024}},
+      {{0, 0, 1024, 819}, 1.25, {0, 0, 1024, 818}},  // 1280 x 1024 at 125 %
+      {{0, 0, 853, 683}, 1.5, {0, 0, 852, 682}},     // 1280 x 1024 at 150 %
+      {{33, 20, 800, 600}, 1.5, {34, 20, 798, 600}},  // a panel 49 device pixels wide
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WholeLogicalPixels(c.area, c.ratio), c.whole) << c.ratio << " " << c.area.width();
+}
+
 TEST(ImageControl, CentresALargerPictureTruncatingTowardZero) {
   TImage image;
   image.resize(223, 121);

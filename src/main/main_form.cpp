@@ -29,10 +29,14 @@ void TForm1::FormCreate(QObject*) {
 
 void TForm1::FormResize(QObject*) {
   Dispatch([&] {
-    SetTop(DesignTop);
-    SetLeft(DesignLeft);
-    SetHeight(DesignHeight);
-    SetWidth(DesignWidth);
+    // The designed bounds, or the nearest place where the screen shows them
+    // whole: on a small or scaled screen the designed place may run past it.
+    const QRect locked =
+        OnScreen(QRect(DesignLeft, DesignTop, DesignWidth, DesignHeight), false);
+    SetTop(locked.top());
+    SetLeft(locked.left());
+    SetHeight(locked.height());
+    SetWidth(locked.width());
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The menu window: background picture, logo button and the strip of eight
-// buttons. Its size is locked to the designed bounds.
+// buttons. Its size is locked to the designed bounds, moved where need be so
+// that the screen shows them whole.
 
 #include "disc/disc_paths.h"
 #include "platform/forms.h"

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/application.h"
 
@@ -113,6 +114,41 @@ QPoint TForm::CenteredOrigin(const QSize& screen, const QSize& outer) {
           std::max(0, (screen.height() - outer.height()) / 2)};
 }
 
+QRect FitIntoArea(const QRect& outer, const QRect& available, bool resizable) {
+  QRect r = outer;
+  if (resizable) {
+    r.setWidth(std::min(r.width(), available.width()));
+    r.setHeight(std::min(r.height(), available.height()));
+  }
+  // Pulled back over the right and bottom edges first, so that a window
+  // wider or taller than the area ends at its left or top edge.
+  const int left = std::max(available.left(), std::min(r.left(), available.right() + 1 - r.width()));
+  const int top = std::max(available.top(), std::min(r.top(), available.bottom() + 1 - r.height()));
+  r.moveTo(left, top);
+  return r;
+}
+
+QRect WholeLogicalPixels(const QRect& area, qreal devicePixelRatio) {
+  const auto onDevicePixel = [devicePixelRatio](int v) {
+    const qreal device = v * devicePixelRatio;
+    return std::abs(device - std::round(device)) < 1e-6;
+  };
+  QRect r = area;
+  if (!onDevicePixel(r.left())) r.setLeft(r.left() + 1);
+  if (!onDevicePixel(r.top())) r.setTop(r.top() + 1);
+  if (!onDevicePixel(r.right() + 1)) r.setRight(r.right() - 1);
+  if (!onDevicePixel(r.bottom() + 1)) r.setBottom(r.bottom() - 1);
+  return r;
+}
+
+QRect TForm::OnScreen(const QRect& outer, bool resizable) const {
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return outer;
+  QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!s || s->availableGeometry().isEmpty()) return outer;
+  return FitIntoArea(outer, WholeLogicalPixels(s->availableGeometry(), s->devicePixelRatio()),
+                     resizable);
+}
+
 void TForm::ShowWindow() {
   if (!shownOnce_) {
     shownOnce_ = true;
@@ -120,7 +156,9 @@ void TForm::ShowWindow() {
       QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
       if (s) {
         const QRect area = s->geometry();
-        move(area.topLeft() + CenteredOrigin(area.size(), QSize(Width(), Height())));
+        const QSize outer(Width(), Height());
+        move(OnScreen(QRect(area.topLeft() + CenteredOrigin(area.size(), outer), outer), false)
+                 .topLeft());
       }
     }
   }
@@ -142,7 +180,8 @@ void TForm::FitToFrame() {
   // The first time the frame is known after the first show, the designed
   // bounds become outer bounds: a centred form is centred again by its outer
   // size, a placed form puts its frame at its designed place, and a form
-  // designed by its outer size takes that size. (A resize runs the form's
+  // designed by its outer size takes that size; then the bounds are brought
+  // onto the screen's usable area (OnScreen). (A resize runs the form's
   // resize event, so a size lock applies at once.) Where the window system
   // never reports a frame (offscreen), nothing changes.
   if (frameFitted_ || !shownOnce_ || !isVisible()) return;
@@ -171,9 +210,12 @@ void TForm::FitToFrame() {
   } else if (hasDesignedOrigin_) {
     origin = designedOrigin_;
   }
-  if (origin != QPoint(Left(), Top())) SetOuterOrigin(origin);
-  if (designedOuter_.isValid() && QSize(Width(), Height()) != designedOuter_) {
-    const QSize client = designedOuter_ - frameSize;
+  // Wherever that is, the screen's usable area shows the window whole; a
+  // resizable window larger than the area is shrunk to it.
+  const QRect placed = OnScreen(QRect(origin, outer), minimumSize() != maximumSize());
+  if (placed.topLeft() != QPoint(Left(), Top())) SetOuterOrigin(placed.topLeft());
+  if (QSize(Width(), Height()) != placed.size()) {
+    const QSize client = placed.size() - frameSize;
     if (minimumSize() == maximumSize()) setFixedSize(client);
     resize(client);
   }

@@ -27,6 +27,19 @@ FormHolder<T> NewForm(Args&&... args) {
 }
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// Where a window with the outer bounds `outer` goes so that `available` (the
+// usable part of its screen) shows it whole: a resizable window larger than
+// the area is first shrunk to it; then the window moves the least distance
+// that brings it inside, and one still larger than the area (a fixed size)
+// stands at the area's top-left corner. Bounds that fit come back unchanged.
+QRect FitIntoArea(const QRect& outer, const QRect& available, bool resizable);
+
+// At a fractional scale a screen's logical area is rounded from its device
+// pixels, so its last row or column may lie partly beyond the screen: the
+// part of `area` made of logical pixels that the screen shows whole.
+QRect WholeLogicalPixels(const QRect& area, qreal devicePixelRatio);
+
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
 class TForm : public QWidget {
@@ -71,6 +84,11 @@ class TForm : public QWidget {
 
   // Where a form of the given outer size lands when centred on a screen.
   static QPoint CenteredOrigin(const QSize& screen, const QSize& outer);
+
+  // The outer bounds `outer` brought wholly onto the usable area of the
+  // form's screen (FitIntoArea). Unchanged offscreen, where the stand-in
+  // screen says nothing about a real one.
+  QRect OnScreen(const QRect& outer, bool resizable) const;
 
   // Runs the creation handler; called once, after the constructor's body.
   void AfterConstruction();

@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# End to end on small and scaled screens, under a real X server with a window
+# manager (openbox): on each screen the menu window keeps its designed size
+# (scaled) and stands at the nearest place to its designed one where the
+# screen shows it whole, and every dialog opened from it lies wholly on the
+# screen too. The buttons are clicked where the scaled layout puts them. A
+# picture of each screen (menu window, and with the gallery open) is kept in
+# SHOT_DIR.
+# Usage: small_and_scaled_screens.sh PROGRAM DEMO_DISC_DIR SHOT_DIR
+set -euo pipefail
+program=$1
+demo=$2
+shots=$3
+mkdir -p "$shots"
+
+work=$(mktemp -d)
+xvfb_pid=""
+wm_pid=""
+app_pid=""
+stop_screen() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  app_pid=""
+  wm_pid=""
+  xvfb_pid=""
+}
+cleanup() {
+  stop_screen
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+where=""
+fail() {
+  echo "FAIL ($where): $*" >&2
+  exit 1
+}
+
+# shellcheck source=tests/e2e/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+disc="$work/disc"
+e2e_copy_disc "$demo" "$program" "$disc"
+
+# "LEFT TOP WIDTH HEIGHT" of a window's outer bounds in device pixels: its
+# client area grown by the frame extents the window manager reports.
+outer() {
+  local info l r t b x y w h
+  info=$(xwininfo -id "$1")
+  x=$(awk '/Absolute upper-left X/ {print $4}' <<< "$info")
+  y=$(awk '/Absolute upper-left Y/ {print $4}' <<< "$info")
+  w=$(awk '/^ *Width:/ {print $2}' <<< "$info")
+  h=$(awk '/^ *Height:/ {print $2}' <<< "$info")
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
+  echo "$((x - ${l:-0})) $((y - ${t:-0})) $((w + ${l:-0} + ${r:-0})) $((h + ${t:-0} + ${b:-0}))"
+}
+
+client_size() { xwininfo -id "$1" | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w " " h}'; }
+
+# Logical pixels to device pixels at the current scale, rounded.
+dev() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s + (v < 0 ? -0.5 : 0.5) }'; }
+# Device pixels to logical pixels, rounded.
+logical() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v / s + 0.5 }'; }
+
+on_screen() {  # on_screen "LEFT TOP WIDTH HEIGHT": true when the screen shows it whole
+  local l t w h
+  read -r l t w h <<< "$1"
+  ((l >= 0 && t >= 0 && l + w <= screen_w && t + h <= screen_h))
+}
+
+# Waits until the window is framed and lies wholly on the screen, and stays
+# so a moment later (the window manager answers late).
+expect_on_screen() {  # expect_on_screen WINDOW WHAT
+  local now=""
+  for _ in $(seq 100); do
+    now=$(outer "$1")
+    on_screen "$now" && [[ $(xprop -id "$1" _NET_FRAME_EXTENTS) == *=* ]] && break
+    sleep 0.05
+  done
+  on_screen "$now" || fail "$2: outer bounds $now run past the ${screen_w}x$screen_h screen"
+  sleep 0.3
+  now=$(outer "$1")
+  on_screen "$now" || fail "$2: outer bounds $now run past the ${screen_w}x$screen_h screen later"
+}
+
+near() { (($1 - $2 <= 3 && $2 - $1 <= 3)); }  # equal but for rounding
+
+wait_window() {  # wait_window TITLE -> window id
+  timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -1 || fail "no window \"$1\""
+}
+
+wait_gone() {  # wait_gone WINDOW WHAT
+  for _ in $(seq 100); do
+    xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+    sleep 0.05
+  done
+  fail "$2 did not close"
+}
+
+click() {  # click WINDOW X Y, in the window's logical client coordinates
+  xdotool mousemove --window "$1" "$(dev "$2")" "$(dev "$3")" click 1
+}
+
+# Strip buttons of the menu window, logical client coordinates (strip at y 459).
+press() {
+  local x
+  case $1 in
+    Report) x=49 ;; Viewer) x=120 ;; Photos) x=191 ;; Database) x=262 ;; About) x=404 ;;
+    Exit) x=546 ;;
+  esac
+  click "$main" "$x" 489
+}
+
+run_screen() {  # run_screen WIDTHxHEIGHT SCALE NAME
+  local size=$1 name=$3
+  scale=$2
+  where="$size at $name"
+  screen_w=${size%x*}
+  screen_h=${size#*x}
+  rm -f "$work/display"
+  e2e_start_xvfb "${size}x24" || fail "Xvfb did not start"
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+
+  (cd "$disc" && PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale exec ./TesselCD) &
+  app_pid=$!
+  main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) ||
+    fail "main window never appeared"
+
+  # The menu window: its designed outer size, scaled, at the nearest place to
+  # its designed one (303, 256) that the screen shows whole.
+  expect_on_screen "$main" "menu window"
+  local l t w h
+  read -r l t w h < <(outer "$main")
+  near "$w" "$(dev 604)" && near "$h" "$(dev 544)" ||
+    fail "menu window is ${w}x$h, expected $(dev 604)x$(dev 544)"
+  local want_l want_t
+  want_l=$(dev 303) want_t=$(dev 256)
+  ((want_l + w > screen_w)) && want_l=$((screen_w - w))
+  ((want_t + h > screen_h)) && want_t=$((screen_h - h))
+  near "$l" "$want_l" && near "$t" "$want_t" ||
+    fail "menu window at $l, $t, expected $want_l, $want_t"
+  xdotool mousemove "$((screen_w - 1))" "$((screen_h - 1))"
+  sleep 0.3
+  import -window root "$shots/$name-menu.png"
+
+  press Report
+  local pubs
+  pubs=$(wait_window "Publications")
+  expect_on_screen "$pubs" "publications dialog"
+  click "$pubs" 162 280  # "Cancel"
+  wait_gone "$pubs" "publications dialog"
+
+  press Viewer
+  local viewer
+  viewer=$(wait_window "ArcExplorer Setup")
+  expect_on_screen "$viewer" "viewer setup dialog"
+  xdotool windowactivate --sync "$viewer" key alt+F4  # its close box
+  wait_gone "$viewer" "viewer setup dialog"
+
+  press Photos
+  local gallery gh
+  gallery=$(wait_window "Photo Gallery")
+  expect_on_screen "$gallery" "gallery"
+  sleep 0.5
+  import -window root "$shots/$name-gallery.png"
+  read -r _ gh < <(client_size "$gallery")
+  click "$gallery" 112 $(($(logical "$gh") - 21))  # "Exit", on the bottom panel
+  wait_gone "$gallery" "gallery"
+
+  press Database
+  local database
+  database=$(wait_window "Databases - Browse Field Data")
+  expect_on_screen "$database" "database dialog"
+  click "$database" 139 198  # "Exit"
+  wait_gone "$database" "database dialog"
+
+  press About
+  local about
+  about=$(wait_window "About TesselCD")
+  expect_on_screen "$about" "about box"
+  click "$about" 118 442  # "Ok"
+  wait_gone "$about" "about box"
+
+  press Exit
+  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$app_pid" 2>/dev/null && fail "program did not end on Exit"
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [[ $status -eq 0 ]] || fail "exit code $status"
+  stop_screen
+  echo "ok: $where"
+}
+
+run_screen 1366x768 1 1366x768-100
+run_screen 1280x1024 1.25 1280x1024-125
+run_screen 1280x1024 1.5 1280x1024-150
+run_screen 2560x2048 2 2560x2048-200
+[[ ! -s $work/opened ]] || fail "unexpected hand-offs: $(cat "$work/opened")"
+echo "ok: every window on screen; pictures in $shots"
