@@ -273,9 +273,14 @@ TEST_F(MainWindowTest, AboutBoxShowsItsLogoAndItsLinksOpenTheirTargets) {
     for (const char* name : links) {
       auto* link = box.findChild<TAsUrlLabel*>(name);
       ASSERT_NE(link, nullptr) << name;
+      // Under the pointer the background stays the group's own: no fill.
+      const QRect area(link->mapTo(&box, QPoint(0, 0)), link->size());
+      const QImage away = box.grab(area).toImage();
       HoverEnter(link);
-      EXPECT_EQ(link->CurrentColor(), box.palette().color(QPalette::Window))
-          << name << ": the hover fill is the form's button face";
+      EXPECT_FALSE(link->CurrentColor().isValid()) << name;
+      const QImage over = box.grab(area).toImage();
+      const int x = link->width() - 2;  // right of the caption
+      EXPECT_EQ(over.pixelColor(x, 6), away.pixelColor(x, 6)) << name;
       HoverLeave(link);
       QTest::mouseClick(link, Qt::LeftButton);
     }
