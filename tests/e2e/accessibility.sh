@@ -90,7 +90,6 @@ tree check TesselCD
 press Report
 wait_window Publications >/dev/null
 tree check Publications
-xdotool key Escape 2>/dev/null || true
 pubs=$(wait_window Publications)
 xdotool mousemove --window "$pubs" 140 280 click 1  # "Cancel"
 wait_gone Publications
@@ -98,6 +97,13 @@ wait_gone Publications
 press Database
 database=$(wait_window "Databases - Browse Field Data")
 tree check "Databases - Browse Field Data"
+# The second table picked through its radio item's action: the status bar's
+# new text is announced.
+announced=$(tree toggle-radio "Databases - Browse Field Data" "1998 and 1999 Regional Geochemistry")
+grep -qx " View surficial geology database" <<< "$announced" ||
+  fail "the status bar announced \"$announced\", not the surficial database"
+[[ $(tree status-text "Databases - Browse Field Data") == " View surficial geology database" ]] ||
+  fail "the status bar's text did not follow the selection"
 xdotool mousemove --window "$database" 140 198 click 1  # "Exit"
 wait_gone "Databases - Browse Field Data"
 

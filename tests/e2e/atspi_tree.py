@@ -4,6 +4,8 @@ Usage: atspi_tree.py CHECK [ARGS...]
   wait-window TITLE         waits until a window with that name is in the tree
   check WINDOW_TITLE        checks that window's tree against the table below
   press-link WINDOW NAME    runs the first action of the link named NAME
+  toggle-radio WINDOW NAME  runs the action of the radio item NAME and prints
+                            the names the status bar announced meanwhile
 Exits 1 with the differences found.
 """
 import sys
@@ -202,6 +204,30 @@ def check(title):
         sys.exit(f"unknown window {title}")
 
 
+def toggle_radio(title, name):
+    from gi.repository import GLib
+
+    item = find(window(title), "radio button", name)
+    if item is None:
+        sys.exit(f'FAIL: no radio button "{name}"')
+    announced = []
+
+    def changed(event):
+        if event.source is not None and role(event.source) == "status bar":
+            announced.append(event.source.name)
+
+    pyatspi.Registry.registerEventListener(changed, "object:property-change:accessible-name")
+    item.queryAction().doAction(0)
+    loop = GLib.MainLoop()
+    GLib.timeout_add(1500, loop.quit)
+    loop.run()
+    pyatspi.Registry.deregisterEventListener(changed, "object:property-change:accessible-name")
+    if "checked" not in states(item):
+        sys.exit(f'FAIL: "{name}" is not checked after its action')
+    for text in announced:
+        print(text)
+
+
 def main():
     what = sys.argv[1]
     if what == "wait-window":
@@ -213,6 +239,9 @@ def main():
         link = find(window(sys.argv[2]), "link", sys.argv[3])
         if link is not None:
             link.queryAction().doAction(0)
+    elif what == "toggle-radio":
+        toggle_radio(sys.argv[2], sys.argv[3])
+        return
     elif what == "status-text":
         for n in walk(window(sys.argv[2])):
             if role(n) == "status bar":
