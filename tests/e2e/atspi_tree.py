@@ -239,6 +239,8 @@ def main():
         link = find(window(sys.argv[2]), "link", sys.argv[3])
         if link is not None:
             link.queryAction().doAction(0)
+        if not problems:
+            return
     elif what == "toggle-radio":
         toggle_radio(sys.argv[2], sys.argv[3])
         return
