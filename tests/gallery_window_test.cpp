@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QGroupBox>
@@ -555,6 +556,32 @@ TEST_F(GalleryTest, NamesThatWouldLeaveTheGalleryFolderAreMissingPictures) {
   List()->SetItemIndex(1);
   form_->jpgListBoxClick(nullptr);
   EXPECT_EQ(Label(), "INSIDE.JPG");
+}
+
+// What a screen reader reads: the picture named by its file and described by
+// its caption, the list named by what it lists, the caption box named.
+TEST_F(GalleryTest, ScreenReadersReadThePictureByItsNameAndCaption) {
+  Index(
+      "dc_1.jpg;yes;no;no;no;no; First core, 12.5 m\n"
+      "caf\xE9.jpg;YES;no;no;no;no;Caf\xE9\n");
+  Picture("dc_1.jpg", {80, 60});
+  Picture("CAFÉ.JPG", {40, 30});
+  Open();
+  QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(Display());
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->role(), QAccessible::Graphic);
+  EXPECT_EQ(picture->text(QAccessible::Name), "DC_1.JPG") << "the list's first entry";
+  EXPECT_EQ(picture->text(QAccessible::Description), "First core, 12.5 m");
+  List()->SetItemIndex(1);
+  form_->jpgListBoxClick(nullptr);
+  EXPECT_EQ(picture->text(QAccessible::Name), QString::fromUtf8("CAFÉ.JPG"));
+  EXPECT_EQ(picture->text(QAccessible::Description), QString::fromUtf8("Café"));
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(List());
+  EXPECT_EQ(list->role(), QAccessible::List);
+  EXPECT_EQ(list->text(QAccessible::Name), "Pictures");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(Control<TMemo>("Memo1"))->text(QAccessible::Name),
+            "Caption");
 }
 
 TEST_F(GalleryTest, WindowsTextIsShownAsSuchAndFoundOnDisc) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QGroupBox>
 #include <QTest>
 #include <QTimer>
@@ -155,6 +157,37 @@ TEST_F(MainWindowTest, LayoutOfTheStripAndItsButtons) {
   }
 }
 
+// What a screen reader reads: the window is a frame; each strip button and
+// the logo (which takes no focus) is a push button with a press action, the
+// logo named after where it leads.
+TEST_F(MainWindowTest, ScreenReadersSeeAFrameWithPushButtonsTheLogoNamedByItsAddress) {
+  StartWith(WithHome);
+  form_->Show();
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form_);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), "TesselCD");
+  EXPECT_FALSE(window->state().modal);
+  const QString press = QAccessibleActionInterface::pressAction();
+  const std::pair<const char*, const char*> buttons[] = {
+      {"FlatButton1", "Report"}, {"FlatButton5", "Readme"}, {"FlatButton8", "Exit"},
+      {"OrlaButton", "Go to veltra.example.org"}};
+  for (const auto& [name, caption] : buttons) {
+    QAccessibleInterface* b = QAccessible::queryAccessibleInterface(Control<QWidget>(name));
+    EXPECT_EQ(b->role(), QAccessible::Button) << name;
+    EXPECT_EQ(b->text(QAccessible::Name), caption) << name;
+    ASSERT_NE(b->actionInterface(), nullptr) << name;
+    EXPECT_TRUE(b->actionInterface()->actionNames().contains(press)) << name;
+  }
+  auto* logo = Control<TFlatSpeedButton>("OrlaButton");
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(logo);
+  EXPECT_EQ(iface->text(QAccessible::Description), "http://veltra.example.org/");
+  iface->actionInterface()->doAction(press);
+  for (int i = 0; i < 50 && app_->shell.calls.empty(); ++i) QTest::qWait(10);
+  ASSERT_EQ(app_->shell.calls.size(), 1u) << "the press does what a click does";
+  EXPECT_EQ(app_->shell.calls[0].file, logo->Hint());
+  EXPECT_EQ(logo->focusPolicy(), Qt::NoFocus);
+}
+
 TEST_F(MainWindowTest, SizeLockSnapsBackToTheDesignedBounds) {
   StartWith(WithHome);
   form_->Show();
@@ -273,9 +306,14 @@ TEST_F(MainWindowTest, AboutBoxShowsItsLogoAndItsLinksOpenTheirTargets) {
     for (const char* name : links) {
       auto* link = box.findChild<TAsUrlLabel*>(name);
       ASSERT_NE(link, nullptr) << name;
+      // Under the pointer the background stays the group's own: no fill.
+      const QRect area(link->mapTo(&box, QPoint(0, 0)), link->size());
+      const QImage away = box.grab(area).toImage();
       HoverEnter(link);
-      EXPECT_EQ(link->CurrentColor(), box.palette().color(QPalette::Window))
-          << name << ": the hover fill is the form's button face";
+      EXPECT_FALSE(link->CurrentColor().isValid()) << name;
+      const QImage over = box.grab(area).toImage();
+      const int x = link->width() - 2;  // right of the caption
+      EXPECT_EQ(over.pixelColor(x, 6), away.pixelColor(x, 6)) << name;
       HoverLeave(link);
       QTest::mouseClick(link, Qt::LeftButton);
     }

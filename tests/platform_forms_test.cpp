@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -14,6 +16,7 @@
 #include "platform/graphics.h"
 #include "platform/picture_prefetch.h"
 #include "platform/radio_group.h"
+#include "platform/status_bar.h"
 #include "support/test_support.h"
 
 // A form with one button whose handler does what the test asks.
@@ -511,6 +514,101 @@ TEST(RadioGroup, AClickAnywhereOnAnItemsRowSelectsIt) {
   QTest::mouseClick(group->Button(2), Qt::LeftButton, Qt::KeyboardModifiers(),
                     group->Button(2)->mapFrom(group, farRight));
   EXPECT_EQ(group->ItemIndex(), 2);
+}
+
+// --- what a screen reader reads -------------------------------------------------
+
+QAccessibleInterface* Accessible(QObject* o) { return QAccessible::queryAccessibleInterface(o); }
+
+QStringList Actions(QAccessibleInterface* iface) {
+  return iface->actionInterface() ? iface->actionInterface()->actionNames() : QStringList();
+}
+
+TEST(Accessible, FormsAreDialogsModalOnlyWhileShownModally) {
+  AppHarness app("/disc/");
+  ModalScript script;
+  auto form = NewForm<ProbeForm>(nullptr);
+  form->setWindowTitle("Probe");
+  QAccessibleInterface* iface = Accessible(form.get());
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::Dialog) << "only the main window is a frame";
+  EXPECT_EQ(iface->text(QAccessible::Name), "Probe");
+  EXPECT_FALSE(iface->state().modal);
+  script.Then([&](TForm& f) {
+    EXPECT_TRUE(Accessible(&f)->state().modal);
+    f.Close();
+  });
+  form->ShowModal();
+  EXPECT_EQ(script.Remaining(), 0);
+  EXPECT_FALSE(iface->state().modal);
+}
+
+TEST(Accessible, LinksAreNamedByTheirCaptionAndTheirPressDoesWhatAClickDoes) {
+  AppHarness app("/disc/");
+  QWidget parent;
+  auto* link = new TAsUrlLabel(&parent);
+  link->setCaption("geo@veltra.example.org");
+  link->setUrl("mailto:geo@veltra.example.org ");
+  int clicks = 0;
+  QObject::connect(link, &TAsUrlLabel::OnClick, [&] { ++clicks; });
+  QAccessibleInterface* iface = Accessible(link);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::Link);
+  EXPECT_EQ(iface->text(QAccessible::Name), "geo@veltra.example.org");
+  EXPECT_EQ(iface->text(QAccessible::Description), "mailto:geo@veltra.example.org ");
+  ASSERT_TRUE(Actions(iface).contains(QAccessibleActionInterface::pressAction()));
+  EXPECT_EQ(link->focusPolicy(), Qt::NoFocus) << "the action gives the link no focus";
+  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(clicks, 1);
+  ASSERT_EQ(app.shell.calls.size(), 1u);
+  EXPECT_EQ(app.shell.calls[0].file, "mailto:geo@veltra.example.org");
+}
+
+TEST(Accessible, RadioItemsAreRadioButtonsToggledThroughTheirGroup) {
+  AppHarness app("/disc/");
+  QWidget parent;
+  auto* group = new TRadioGroup(&parent);
+  group->setTitle("Publication Type");
+  group->setItems({"Bulletins", "Open Files"});
+  group->SetItemIndex(0);
+  int clicks = 0;
+  QObject::connect(group, &TRadioGroup::OnClick, [&] { ++clicks; });
+  EXPECT_EQ(Accessible(group)->text(QAccessible::Name), "Publication Type");
+  QAccessibleInterface* first = Accessible(group->Button(0));
+  QAccessibleInterface* second = Accessible(group->Button(1));
+  for (auto* item : {first, second}) {
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(item->state().checkable);
+  }
+  EXPECT_EQ(second->text(QAccessible::Name), "Open Files");
+  EXPECT_TRUE(first->state().checked);
+  EXPECT_FALSE(second->state().checked);
+
+  // Toggling an item selects it as a click does; toggling the selected one
+  // keeps it selected and raises nothing.
+  const QString toggle = QAccessibleActionInterface::toggleAction();
+  ASSERT_TRUE(Actions(second).contains(toggle));
+  second->actionInterface()->doAction(toggle);
+  EXPECT_EQ(group->ItemIndex(), 1);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(second->state().checked);
+  EXPECT_FALSE(first->state().checked);
+  second->actionInterface()->doAction(toggle);
+  EXPECT_EQ(group->ItemIndex(), 1);
+  EXPECT_TRUE(second->state().checked);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(Accessible, TheStatusBarIsNamedByItsText) {
+  AppHarness app("/disc/");
+  TStatusBar bar;
+  QAccessibleInterface* iface = Accessible(&bar);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::StatusBar);
+  EXPECT_EQ(iface->text(QAccessible::Name), "");
+  bar.SetSimpleText("Caf\xE9 table");  // Windows-1252, as the program's text is
+  EXPECT_EQ(iface->text(QAccessible::Name), QString::fromUtf8("Café table"));
 }
 
 }  // namespace

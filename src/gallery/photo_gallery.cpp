@@ -101,6 +101,8 @@ void TPhotoForm::jpgListBoxClick(QObject*) {
       ui->Memo1->ScrollCaret();
       break;
     }
+    // Screen readers describe the picture by its caption.
+    ui->ImageAspect1->setAccessibleDescription(ui->Memo1->toPlainText().trimmed());
     PrefetchNeighbours();
   });
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "platform/accessibility.h"
 #include "platform/host.h"
 
 namespace {
@@ -74,6 +75,7 @@ TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
   terminated_ = false;
+  InstallAccessibility();
   // Closing the last window must not end the program behind our back: only
   // the main window's close does, through Terminate.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QScrollBar>
 
+#include "platform/accessibility.h"
 #include "platform/application.h"
 #include "platform/shell.h"
 #include "platform/sysutils.h"
@@ -269,6 +270,10 @@ void TFlatSpeedButton::setGlyphResource(const QString& path) {
 void TFlatSpeedButton::setHint(const QString& hint) {
   hint_ = hint;
   setToolTip(showHint_ ? hint_ : QString());
+  // A glyph says nothing to a screen reader: the hint says where the button
+  // leads, shown or not.
+  setAccessibleName(hint_.isEmpty() ? QString() : LinkTargetName(hint_));
+  setAccessibleDescription(hint_);
 }
 
 void TFlatSpeedButton::setShowHint(bool show) {
@@ -372,7 +377,9 @@ void TAsUrlLabel::enterEvent(QEnterEvent* event) {
   hovering_ = true;
   emit OnMouseEnter(this);
   saved_ = {caption_, color_, font(), fontColor_};
-  color_ = hoverColor_.isValid() ? hoverColor_ : window()->palette().color(QPalette::Window);
+  // Without a hover colour of its own nothing is filled: the parent's face
+  // shows as it does around the link, whatever the parent paints there.
+  color_ = hoverColor_;
   caption_ = hoverCaption_;
   setFont(hoverFont_);
   fontColor_ = hoverFontColor_;
@@ -401,7 +408,10 @@ void TAsUrlLabel::mouseReleaseEvent(QMouseEvent* event) {
                      rect().contains(event->position().toPoint());
   pressed_ = false;
   QWidget::mouseReleaseEvent(event);
-  if (!click) return;
+  if (click) Click();
+}
+
+void TAsUrlLabel::Click() {
   emit OnClick(this);
   const std::string target = Trim(url_.toStdString());
   Dispatch([&] {

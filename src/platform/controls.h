@@ -227,13 +227,16 @@ class TAsUrlLabel : public QWidget {
   void setHoverFont(const QFont& font) { hoverFont_ = font; }
   void setHoverFontColor(const QColor& color) { hoverFontColor_ = color; }
   // The fill while the pointer is over the link; without a colour of its
-  // own, the face colour (clBtnFace) of the label's form.
+  // own, none: the parent's face (clBtnFace) stays as it is.
   void setHoverColor(const QColor& color) { hoverColor_ = color; }
 
   QString Caption() const { return caption_; }
   QString Url() const { return url_; }
   QColor CurrentFontColor() const { return fontColor_; }
+  // The fill painted right now; invalid while nothing is filled.
   QColor CurrentColor() const { return color_; }
+  // What a click does: raises OnClick and hands the address to the shell.
+  void Click();
 
  signals:
   void OnClick(QObject* Sender);

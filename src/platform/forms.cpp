@@ -1,5 +1,6 @@
 #include "platform/forms.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFontInfo>
@@ -244,6 +245,18 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+
+// Screen readers learn that a form's modal state changed.
+void AnnounceModal(TForm* form) {
+  QAccessible::State modal;
+  modal.modal = true;
+  QAccessibleStateChangeEvent changed(form, modal);
+  QAccessible::updateAccessibility(&changed);
+}
+
+}  // namespace
+
 int TForm::ShowModal() {
   if (modal_ || isVisible()) throw EInvalidOperation("Cannot make a visible window modal");
   QEventLoop loop;
@@ -255,11 +268,13 @@ int TForm::ShowModal() {
     ~Reset() {
       form->loop_ = nullptr;
       form->modal_ = false;
+      AnnounceModal(form);
       form->hide();
       form->setWindowModality(Qt::NonModal);
     }
   } reset{this};
 
+  AnnounceModal(this);
   setWindowModality(Qt::ApplicationModal);
   ShowWindow();
   Application()->NotifyModalShown(*this);

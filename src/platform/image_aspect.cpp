@@ -1,11 +1,28 @@
 #include "platform/image_aspect.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <memory>
 
+#include "platform/host.h"
 #include "platform/picture_prefetch.h"
 
 // --- TAspectPicture ---------------------------------------------------------------
+
+namespace {
+
+// A loaded picture names the display for screen readers.
+void SetShownName(TImageAspect& display, QString& shown, const std::string& fileName) {
+  const std::size_t slash = fileName.find_last_of("\\/");
+  const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+  const QString now = QString::fromStdString(host::ToDisplayUtf8(name));
+  if (now == shown) return;
+  shown = now;
+  QAccessibleEvent changed(&display, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&changed);
+}
+
+}  // namespace
 
 void TAspectPicture::LoadFromFile(const std::string& fileName) {
   TImageAspect& display = *owner_;
@@ -13,6 +30,7 @@ void TAspectPicture::LoadFromFile(const std::string& fileName) {
   if (display.prefetch_) {
     if (auto ready = display.prefetch_->Take(fileName, {display.size(), dpr})) {
       display.held_ = std::move(ready);
+      SetShownName(display, display.shownName_, fileName);
       display.update();
       return;
     }
@@ -25,6 +43,7 @@ void TAspectPicture::LoadFromFile(const std::string& fileName) {
   } catch (...) {
     // The picture is loaded; painting tries again.
   }
+  SetShownName(display, display.shownName_, fileName);
   display.update();
 }
 

@@ -58,6 +58,9 @@ class TImageAspect : public QWidget {
   static QRect DrawRect(QSize area, QSize picture) { return AspectRect(area, picture); }
   static double ScaleFactor(QSize area, QSize picture) { return AspectScale(area, picture); }
   QRect DrawRect() const;
+  // The file name (without its folder) of the picture shown, for display;
+  // "" while none has been loaded.
+  QString ShownName() const { return shownName_; }
 
   // Makes the image for the current size ready to be drawn at the given
   // device pixel ratio (painting does this itself) and returns it: null
@@ -88,6 +91,7 @@ class TImageAspect : public QWidget {
 
   TAspectPicture picture_;
   std::unique_ptr<ScaledPicture> held_;
+  QString shownName_;
   double aspect_ = 0;
   bool autoSize_ = false;
   int prefetchBudget_ = 2;

@@ -1,5 +1,6 @@
 #include "platform/status_bar.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include "platform/controls.h"
@@ -19,6 +20,9 @@ void TStatusBar::SetSimpleText(std::string text) {
   if (text == simpleText_) return;
   simpleText_ = std::move(text);
   update();
+  // The text is the bar's accessible name: screen readers announce the change.
+  QAccessibleEvent changed(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&changed);
 }
 
 void TStatusBar::paintEvent(QPaintEvent*) {

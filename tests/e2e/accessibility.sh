@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# End to end over AT-SPI: under a private X server and a private D-Bus
+# session with the accessibility bus, starts the program on a fresh copy of
+# the demo disc, opens each window in turn and checks what a screen reader
+# reads from it (atspi_tree.py): the windows' roles and modal state, the
+# buttons and their actions, the radio items, the lists, the memos, the
+# about box's links, the status bar and the gallery's picture.
+# Usage: accessibility.sh PROGRAM DEMO_DISC_DIR
+set -euo pipefail
+program=$1
+demo=$2
+python=/usr/bin/python3
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+if ! command -v dbus-run-session >/dev/null || [[ ! -x /usr/libexec/at-spi-bus-launcher ]] ||
+  ! "$python" -c 'import pyatspi' 2>/dev/null || ! command -v import >/dev/null; then
+  echo "SKIP: dbus-run-session, at-spi2-core, python3-pyatspi or ImageMagick missing"
+  exit 0
+fi
+# Everything below runs in a D-Bus session of its own.
+if [[ -z ${TESSEL_A11Y_SESSION:-} ]]; then
+  TESSEL_A11Y_SESSION=1 exec dbus-run-session -- "$0" "$@"
+fi
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# shellcheck source=tests/e2e/common.sh
+source "$here/common.sh"
+disc="$work/disc"
+e2e_copy_disc "$demo" "$program" "$disc"
+e2e_start_xvfb 1024x768x24 || fail "Xvfb did not start"
+
+tree() { "$python" "$here/atspi_tree.py" "$@"; }
+
+(cd "$disc" && PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+  exec ./TesselCD) &
+app_pid=$!
+main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) || fail "main window never appeared"
+tree check TesselCD
+
+wait_window() {  # wait_window TITLE -> window id
+  timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -1 || fail "no window \"$1\""
+}
+wait_gone() {  # wait_gone TITLE
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "\"$1\" did not close"
+}
+# Strip buttons in the main window's client coordinates (strip at y 459).
+press() {
+  local x
+  case $1 in
+    Report) x=49 ;; Photos) x=191 ;; Database) x=262 ;; About) x=404 ;; Exit) x=546 ;;
+  esac
+  xdotool mousemove --window "$main" "$x" 489 click 1
+}
+
+# The about box; its first link pressed through its accessible action does
+# what a click does, and the hover over a link changes no background pixel.
+press About
+about=$(wait_window "About TesselCD")
+tree check "About TesselCD"
+tree press-link "About TesselCD" "cd@veltra.example.org"
+for _ in $(seq 50); do grep -qxF "mailto:cd@veltra.example.org" "$work/opened" 2>/dev/null && break; sleep 0.1; done
+grep -qxF "mailto:cd@veltra.example.org" "$work/opened" 2>/dev/null || fail "the link's action reached no shell"
+xdotool mousemove --window "$about" 140 442
+sleep 0.3
+import -window "$about" -crop 8x13+178+230 "$work/away.png"
+xdotool mousemove --window "$about" 150 236
+sleep 0.3
+import -window "$about" -crop 8x13+178+230 "$work/over.png"
+diff=$(compare -metric AE "$work/away.png" "$work/over.png" null: 2>&1 || true)
+[[ $diff == 0 ]] || fail "the link's background changed under the pointer ($diff pixels)"
+xdotool mousemove --window "$about" 118 442 click 1
+wait_gone "About TesselCD"
+tree check TesselCD
+
+press Report
+wait_window Publications >/dev/null
+tree check Publications
+pubs=$(wait_window Publications)
+xdotool mousemove --window "$pubs" 140 280 click 1  # "Cancel"
+wait_gone Publications
+
+press Database
+database=$(wait_window "Databases - Browse Field Data")
+tree check "Databases - Browse Field Data"
+# The second table picked through its radio item's action: the status bar's
+# new text is announced.
+announced=$(tree toggle-radio "Databases - Browse Field Data" "1998 and 1999 Regional Geochemistry")
+grep -qx " View surficial geology database" <<< "$announced" ||
+  fail "the status bar announced \"$announced\", not the surficial database"
+[[ $(tree status-text "Databases - Browse Field Data") == " View surficial geology database" ]] ||
+  fail "the status bar's text did not follow the selection"
+xdotool mousemove --window "$database" 140 198 click 1  # "Exit"
+wait_gone "Databases - Browse Field Data"
+
+press Photos
+gallery=$(wait_window "Photo Gallery")
+tree check "Photo Gallery"
+# A picture picked from the list names the picture.
+xdotool mousemove --window "$gallery" 680 120 click 1
+sleep 0.5
+tree check "Photo Gallery"
+read -r _ gh < <(xwininfo -id "$gallery" | awk '/^ *Height:/ {print 0, $2}')
+xdotool mousemove --window "$gallery" 112 $((gh - 42 + 21)) click 1  # "Exit"
+wait_gone "Photo Gallery"
+
+press Exit
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+app_pid=""
+echo "ok: forms, buttons, radio items, lists, memos, links, status bar and picture over AT-SPI"
