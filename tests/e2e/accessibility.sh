@@ -121,4 +121,23 @@ wait_gone "Photo Gallery"
 press Exit
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 app_pid=""
-echo "ok: forms, buttons, radio items, lists, memos, links, status bar and picture over AT-SPI"
+
+# The viewer setup dialog, in a second run: it has no button that closes it.
+# Its install button pressed through its action brings up the "File Error"
+# box on the demo disc (no setup program), which reads as an alert.
+(cd "$disc" && PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+  exec ./TesselCD) &
+app_pid=$!
+main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) || fail "main window never appeared"
+xdotool mousemove --window "$main" 120 489 click 1  # "Viewer"
+wait_window "ArcExplorer Setup" >/dev/null
+tree check "ArcExplorer Setup"
+# The action may answer only once the box is gone: it runs beside the checks.
+tree press-button "ArcExplorer Setup" "Install ArcExplorer" &
+press_pid=$!
+wait_window "File Error" >/dev/null
+tree check "File Error"
+kill "$app_pid" 2>/dev/null || true
+app_pid=""
+wait "$press_pid" 2>/dev/null || true
+echo "ok: forms, buttons, radio items, lists, memos, links, status bar, picture and alert over AT-SPI"

@@ -200,6 +200,16 @@ def check(title):
                     expect("picture description", picture.description, (text_of(caption) or "").strip())
             elif picture.name:
                 problems.append(f"picture named {picture.name!r} while no list item is selected")
+    elif title == "ArcExplorer Setup":
+        w = check_form(title, "dialog", True)
+        check_button(w, "Install ArcExplorer")
+        check_memo(w, "Note", True, "Shapefiles")
+    elif title == "File Error":
+        w = window(title)
+        expect('"File Error" role', role(w), "alert")
+        texts = [text_of(n) or n.name for n in walk(w) if role(n) in ("label", "text", "static")]
+        if not any("File to open does not exist" in (t or "") for t in texts):
+            problems.append(f'the "File Error" box does not read its text: {texts!r}')
     else:
         sys.exit(f"unknown window {title}")
 
@@ -235,6 +245,12 @@ def main():
         return
     if what == "check":
         check(sys.argv[2])
+    elif what == "press-button":
+        button = find(window(sys.argv[2]), "push button", sys.argv[3])
+        if button is not None:
+            button.queryAction().doAction(0)
+        if not problems:
+            return
     elif what == "press-link":
         link = find(window(sys.argv[2]), "link", sys.argv[3])
         if link is not None:
