@@ -48,10 +48,7 @@ app_pid=$!
 main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) || fail "main window never appeared"
 tree check TesselCD
 
-wait_window() {  # wait_window TITLE -> window id
-  timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -1 || fail "no window \"$1\""
-}
-wait_gone() {  # wait_gone TITLE
+wait_title_gone() {  # wait_title_gone TITLE
   for _ in $(seq 100); do
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
     sleep 0.1
@@ -84,7 +81,7 @@ import -window "$about" -crop 8x13+178+230 "$work/over.png"
 diff=$(compare -metric AE "$work/away.png" "$work/over.png" null: 2>&1 || true)
 [[ $diff == 0 ]] || fail "the link's background changed under the pointer ($diff pixels)"
 xdotool mousemove --window "$about" 118 442 click 1
-wait_gone "About TesselCD"
+wait_title_gone "About TesselCD"
 tree check TesselCD
 
 press Report
@@ -92,7 +89,7 @@ wait_window Publications >/dev/null
 tree check Publications
 pubs=$(wait_window Publications)
 xdotool mousemove --window "$pubs" 140 280 click 1  # "Cancel"
-wait_gone Publications
+wait_title_gone Publications
 
 press Database
 database=$(wait_window "Databases - Browse Field Data")
@@ -105,7 +102,7 @@ grep -qx " View surficial geology database" <<< "$announced" ||
 [[ $(tree status-text "Databases - Browse Field Data") == " View surficial geology database" ]] ||
   fail "the status bar's text did not follow the selection"
 xdotool mousemove --window "$database" 140 198 click 1  # "Exit"
-wait_gone "Databases - Browse Field Data"
+wait_title_gone "Databases - Browse Field Data"
 
 press Photos
 gallery=$(wait_window "Photo Gallery")
@@ -116,7 +113,7 @@ sleep 0.5
 tree check "Photo Gallery"
 read -r _ gh < <(xwininfo -id "$gallery" | awk '/^ *Height:/ {print 0, $2}')
 xdotool mousemove --window "$gallery" 112 $((gh - 42 + 21)) click 1  # "Exit"
-wait_gone "Photo Gallery"
+wait_title_gone "Photo Gallery"
 
 press Exit
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done

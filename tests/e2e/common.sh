@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Shared by the end-to-end scripts (sourced). They set `work` (a scratch
-# folder) before sourcing this.
+# folder) and define `fail MESSAGE` before sourcing this.
 
 # e2e_copy_disc DEMO_DISC PROGRAM DISC: a fresh copy of the demo disc with the
 # program at its root, and a stub xdg-open in $work/bin that appends each of
@@ -27,4 +27,31 @@ e2e_start_xvfb() {
   [[ -s $work/display ]] || return 1
   DISPLAY=":$(head -n 1 "$work/display")"
   export DISPLAY
+}
+
+# "LEFT TOP WIDTH HEIGHT" of a window's outer bounds (device pixels): its
+# client area grown by the frame extents the window manager reports.
+outer() {
+  local info l r t b x y w h
+  info=$(xwininfo -id "$1")
+  x=$(awk '/Absolute upper-left X/ {print $4}' <<< "$info")
+  y=$(awk '/Absolute upper-left Y/ {print $4}' <<< "$info")
+  w=$(awk '/^ *Width:/ {print $2}' <<< "$info")
+  h=$(awk '/^ *Height:/ {print $2}' <<< "$info")
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
+  echo "$((x - ${l:-0})) $((y - ${t:-0})) $((w + ${l:-0} + ${r:-0})) $((h + ${t:-0} + ${b:-0}))"
+}
+
+client_size() { xwininfo -id "$1" | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w " " h}'; }
+
+wait_window() {  # wait_window TITLE -> window id
+  timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -1 || fail "no window \"$1\""
+}
+
+wait_gone() {  # wait_gone WINDOW WHAT
+  for _ in $(seq 100); do
+    xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+    sleep 0.05
+  done
+  fail "$2 did not close"
 }

@@ -42,21 +42,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 disc="$work/disc"
 e2e_copy_disc "$demo" "$program" "$disc"
 
-# "LEFT TOP WIDTH HEIGHT" of a window's outer bounds in device pixels: its
-# client area grown by the frame extents the window manager reports.
-outer() {
-  local info l r t b x y w h
-  info=$(xwininfo -id "$1")
-  x=$(awk '/Absolute upper-left X/ {print $4}' <<< "$info")
-  y=$(awk '/Absolute upper-left Y/ {print $4}' <<< "$info")
-  w=$(awk '/^ *Width:/ {print $2}' <<< "$info")
-  h=$(awk '/^ *Height:/ {print $2}' <<< "$info")
-  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
-  echo "$((x - ${l:-0})) $((y - ${t:-0})) $((w + ${l:-0} + ${r:-0})) $((h + ${t:-0} + ${b:-0}))"
-}
-
-client_size() { xwininfo -id "$1" | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w " " h}'; }
-
 # Logical pixels to device pixels at the current scale, rounded.
 dev() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s + (v < 0 ? -0.5 : 0.5) }'; }
 # Device pixels to logical pixels, rounded.
@@ -84,18 +69,6 @@ expect_on_screen() {  # expect_on_screen WINDOW WHAT
 }
 
 near() { (($1 - $2 <= 3 && $2 - $1 <= 3)); }  # equal but for rounding
-
-wait_window() {  # wait_window TITLE -> window id
-  timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -1 || fail "no window \"$1\""
-}
-
-wait_gone() {  # wait_gone WINDOW WHAT
-  for _ in $(seq 100); do
-    xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
-    sleep 0.05
-  done
-  fail "$2 did not close"
-}
 
 click() {  # click WINDOW X Y, in the window's logical client coordinates
   xdotool mousemove --window "$1" "$(dev "$2")" "$(dev "$3")" click 1

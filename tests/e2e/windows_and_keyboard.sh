@@ -59,21 +59,6 @@ stop_program() {  # "Exit"; the program must end with exit code 0
   [[ $status -eq 0 ]] || fail "exit code $status"
 }
 
-# "LEFT TOP WIDTH HEIGHT" of a window's outer bounds: its client area grown by
-# the frame extents the window manager reports.
-outer() {
-  local info l r t b x y w h
-  info=$(xwininfo -id "$1")
-  x=$(awk '/Absolute upper-left X/ {print $4}' <<< "$info")
-  y=$(awk '/Absolute upper-left Y/ {print $4}' <<< "$info")
-  w=$(awk '/^ *Width:/ {print $2}' <<< "$info")
-  h=$(awk '/^ *Height:/ {print $2}' <<< "$info")
-  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
-  echo "$((x - ${l:-0})) $((y - ${t:-0})) $((w + ${l:-0} + ${r:-0})) $((h + ${t:-0} + ${b:-0}))"
-}
-
-client_size() { xwininfo -id "$1" | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w " " h}'; }
-
 # Waits until the window manager has framed the window and it stands at the
 # expected outer bounds; the frame arrives a moment after the window shows.
 expect_outer() {  # expect_outer WINDOW "LEFT TOP WIDTH HEIGHT" WHAT
@@ -84,18 +69,6 @@ expect_outer() {  # expect_outer WINDOW "LEFT TOP WIDTH HEIGHT" WHAT
     sleep 0.05
   done
   fail "$3: outer bounds $now, expected $2"
-}
-
-wait_window() {  # wait_window TITLE -> window id
-  timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -1 || fail "no window \"$1\""
-}
-
-wait_gone() {  # wait_gone WINDOW WHAT
-  for _ in $(seq 100); do
-    xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
-    sleep 0.05
-  done
-  fail "$2 did not close"
 }
 
 wait_for_line() {  # wait_for_line TEXT
