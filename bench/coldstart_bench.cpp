@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,17 +41,26 @@ constexpr double kCdBytesPerSecond = 3e6;
 constexpr double kCdSecondsPerFile = 0.1;
 
 struct DiscFile {
-  std::string path;  // absolute, symbolic links resolved
+  std::string path;  // absolute, links resolved: as /proc/PID/smaps names it
+  std::string name;  // relative to the disc root
   off_t size = 0;
 };
 
+// Every file of the disc once, by its real path: links (to a file or to a
+// folder) are followed, as the program would follow them.
 std::vector<DiscFile> DiscFiles(const std::string& disc) {
   std::vector<DiscFile> files;
+  std::set<std::string> seen;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(disc, ec);
+  for (auto it = fs::recursive_directory_iterator(
+           disc, fs::directory_options::follow_directory_symlink, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
-    files.push_back({it->path().string(), static_cast<off_t>(it->file_size(ec))});
+    std::error_code e;
+    if (!it->is_regular_file(e)) continue;
+    const std::string real = fs::canonical(it->path(), e).string();
+    if (e || !seen.insert(real).second) continue;
+    files.push_back({real, it->path().string().substr(disc.size() + 1),
+                     static_cast<off_t>(fs::file_size(real, e))});
   }
   return files;
 }
@@ -86,8 +96,9 @@ long long Cached(const DiscFile& f) {
   return bytes;
 }
 
-// Resident bytes of the process's mappings of files inside `disc`, by file.
-bool MappedInDisc(pid_t pid, const std::string& disc, std::map<std::string, long long>& out) {
+// Resident bytes of the process's mappings of the disc's files, by file.
+bool MappedInDisc(pid_t pid, const std::set<std::string>& disc,
+                  std::map<std::string, long long>& out) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
   if (!in) return false;
   std::string line, current;
@@ -106,7 +117,7 @@ bool MappedInDisc(pid_t pid, const std::string& disc, std::map<std::string, long
     fields >> range >> perms >> offset >> dev >> inode;
     std::string path;
     std::getline(fields >> std::ws, path);
-    current = path.compare(0, disc.size() + 1, disc + "/") == 0 ? path : std::string();
+    current = disc.count(path) ? path : std::string();
   }
   return true;
 }
@@ -143,10 +154,13 @@ int main(int argc, char** argv) {
   if (ec || !Exists(program)) return Skip("build the disc first (no " TESSEL_DISC_DIR "/TesselCD)");
   if (!Exists("/proc/self/smaps")) return Skip("no /proc/PID/smaps on this system");
 
-  std::vector<DiscFile> files = DiscFiles(disc);
-  for (DiscFile& f : files) f.path = fs::canonical(f.path, ec).string();
+  const std::vector<DiscFile> files = DiscFiles(disc);
+  std::set<std::string> paths;
   long long discBytes = 0;
-  for (const DiscFile& f : files) discBytes += f.size;
+  for (const DiscFile& f : files) {
+    paths.insert(f.path);
+    discBytes += f.size;
+  }
 
   // Whether the files leave the page cache at all (they do not on tmpfs, or
   // while another process maps them).
@@ -177,7 +191,7 @@ int main(int argc, char** argv) {
     const Watcher::Times t =
         watcher.Run({program}, env, disc, "TesselCD", [&](pid_t pid) {
           std::map<std::string, long long> mapped;
-          if (!MappedInDisc(pid, disc, mapped)) return;
+          if (!MappedInDisc(pid, paths, mapped)) return;
           for (const auto& [path, bytes] : mapped) {
             run.mappedBytes += bytes;
             if (bytes > 0) ++run.mappedFiles;
@@ -187,7 +201,7 @@ int main(int argc, char** argv) {
             if (c <= 0) continue;
             run.readBytes += c;
             ++run.readFiles;
-            run.byFile.push_back({c, f.path.substr(disc.size() + 1)});
+            run.byFile.push_back({c, f.name});
           }
           measured = true;
         });
