@@ -65,10 +65,13 @@ std::vector<DiscFile> DiscFiles(const std::string& disc) {
   return files;
 }
 
-// Drops the file from the page cache; false when it cannot be opened.
+// Drops the file from the page cache; false when it cannot be opened. Pages
+// not yet written back (a disc just built) stay in the cache: they are
+// written first, for this file alone.
 bool Drop(const DiscFile& f) {
   const int fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  ::fdatasync(fd);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   ::close(fd);
   return true;
