@@ -72,11 +72,23 @@ tree check "About TesselCD"
 tree press-link "About TesselCD" "cd@veltra.example.org"
 for _ in $(seq 50); do grep -qxF "mailto:cd@veltra.example.org" "$work/opened" 2>/dev/null && break; sleep 0.1; done
 grep -qxF "mailto:cd@veltra.example.org" "$work/opened" 2>/dev/null || fail "the link's action reached no shell"
+# The link's caption turns red under the pointer: waiting for that proves the
+# hover was painted before its background is compared.
+caption_is_red() {  # caption_is_red yes|no
+  local red
+  red=$(import -window "$about" -crop 110x13+42+230 -depth 8 txt:- 2>/dev/null |
+    awk -F'[(),]' 'NR > 1 && $3 > 200 && $4 < 120 && $5 < 120 { n++ } END { print n + 0 }')
+  if [[ $1 == yes ]]; then ((red > 0)); else ((red == 0)); fi
+}
+wait_caption() {  # wait_caption yes|no
+  for _ in $(seq 50); do caption_is_red "$1" && return 0; sleep 0.05; done
+  fail "the link's caption did not $([[ $1 == yes ]] || echo "stop to ")turn red under the pointer"
+}
 xdotool mousemove --window "$about" 140 442
-sleep 0.3
+wait_caption no
 import -window "$about" -crop 8x13+178+230 "$work/away.png"
 xdotool mousemove --window "$about" 150 236
-sleep 0.3
+wait_caption yes
 import -window "$about" -crop 8x13+178+230 "$work/over.png"
 diff=$(compare -metric AE "$work/away.png" "$work/over.png" null: 2>&1 || true)
 [[ $diff == 0 ]] || fail "the link's background changed under the pointer ($diff pixels)"
@@ -107,9 +119,15 @@ wait_title_gone "Databases - Browse Field Data"
 press Photos
 gallery=$(wait_window "Photo Gallery")
 tree check "Photo Gallery"
-# A picture picked from the list names the picture.
-xdotool mousemove --window "$gallery" 680 120 click 1
-sleep 0.5
+# A picture picked from the list names the picture: the second entry.
+xdotool mousemove --window "$gallery" 60 238 click 1
+named=""
+for _ in $(seq 50); do
+  named=$(tree picture-name "Photo Gallery")
+  [[ $named == DC_015.JPG ]] && break
+  sleep 0.1
+done
+[[ $named == DC_015.JPG ]] || fail "the picture is named \"$named\" after DC_015.JPG was picked"
 tree check "Photo Gallery"
 read -r _ gh < <(xwininfo -id "$gallery" | awk '/^ *Height:/ {print 0, $2}')
 xdotool mousemove --window "$gallery" 112 $((gh - 42 + 21)) click 1  # "Exit"

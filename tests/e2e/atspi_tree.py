@@ -260,6 +260,11 @@ def main():
     elif what == "toggle-radio":
         toggle_radio(sys.argv[2], sys.argv[3])
         return
+    elif what == "picture-name":
+        for n in walk(window(sys.argv[2])):
+            if role(n) == "image":
+                print(n.name)
+        return
     elif what == "status-text":
         for n in walk(window(sys.argv[2])):
             if role(n) == "status bar":
