@@ -81,6 +81,27 @@ TEST(FileOrder, AlphabeticalAsPeopleReadItNotByCharacterCode) {
             (std::vector<std::string>{"d.pdf", "ete.pdf", "\xC9t\xE9.pdf", "f.pdf"}));
 }
 
+TEST(FileOrder, TheDefaultOrderNeedsNoCollationLibrary) {
+  // Each row is in order; each name sorts before the next one.
+  const std::vector<std::vector<const char*>> rows = {
+      {"(x)", "-x", "_x", "0", "9", "a"},             // punctuation, digits, letters
+      {"map", "map 2", "map-2", "map2", "mapa"},      // a name before its longer twins
+      {"resume", "r\xC3\xA9sum\xC3\xA9", "resumes"},  // accents only between equals
+      {"\xC3\x85land", "Bergen", "\xC3\x96st", "Zug"},  // base letters first
+      {"alpha", "\xCE\xB1\xCE\xBB\xCF\x86\xCE\xB1"},  // Latin before Greek
+  };
+  for (const auto& row : rows) {
+    for (std::size_t i = 1; i < row.size(); ++i) {
+      EXPECT_LT(filelist::SortKey(QString::fromUtf8(row[i - 1]), kEnglish),
+                filelist::SortKey(QString::fromUtf8(row[i]), kEnglish))
+          << row[i - 1] << " before " << row[i];
+    }
+  }
+  EXPECT_EQ(filelist::SortKey(QStringLiteral("Report.PDF"), kEnglish),
+            filelist::SortKey(QStringLiteral("report.pdf"), kEnglish))
+      << "letter case never decides";
+}
+
 TEST(FileOrder, NamesEqualButForCaseKeepTheirByteOrderWhateverTheFolderOrder) {
   const std::vector<std::string> expected = {"A.PDF", "A.pdf", "a.PDF", "a.pdf", "b.pdf"};
   for (auto entries : {Files({"a.pdf", "b.pdf", "A.PDF", "a.PDF", "A.pdf"}),

@@ -1,7 +1,9 @@
 #include "disc/file_list_rule.h"
 
-#include <QCollator>
 #include <algorithm>
+#include <clocale>
+#include <cwchar>
+#include <string>
 #include <utility>
 
 namespace filelist {
@@ -98,16 +100,75 @@ QLocale CollationLocale() {
   return user;
 }
 
+namespace {
+
+// The C library's collation of the process when it is a real locale of the
+// same language as `collation` (Qt has set it from the environment), else
+// nothing.
+bool SystemCollates(const QLocale& collation) {
+  const char* current = std::setlocale(LC_COLLATE, nullptr);
+  if (current == nullptr) return false;
+  const std::string_view name(current);
+  if (name == "C" || name == "POSIX" || name.starts_with("C.")) return false;
+  return QLocale(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))).language() ==
+         collation.language();
+}
+
+// Weights of the default order's first level: the class of a character, then
+// its place in the class.
+char32_t PrimaryWeight(char32_t c) {
+  constexpr char32_t kSymbols = 1u << 21, kDigits = 2u << 21, kLetters = 3u << 21;
+  if (QChar::isDigit(c)) return kDigits | static_cast<char32_t>(QChar::digitValue(c));
+  if (QChar::isLetter(c)) return kLetters | QChar::toCaseFolded(c);
+  return kSymbols | c;
+}
+
+std::u32string DefaultOrderKey(const QString& shown) {
+  // Decomposed, an accented letter is its base letter and its marks: the
+  // base letters decide first, the marks only between otherwise equal names.
+  const QString decomposed = shown.normalized(QString::NormalizationForm_D);
+  std::u32string primary, secondary;
+  primary.reserve(static_cast<std::size_t>(decomposed.size()));
+  for (const char32_t c : decomposed.toUcs4()) {
+    if (QChar::isMark(c)) {
+      if (!secondary.empty()) secondary.back() = secondary.back() * 31 + c;
+      continue;
+    }
+    primary.push_back(PrimaryWeight(c));
+    secondary.push_back(1);  // no mark
+  }
+  primary.push_back(0);  // a name before every longer name it begins
+  return primary + secondary;
+}
+
+std::u32string SystemOrderKey(const QString& shown) {
+  const std::wstring folded = shown.toCaseFolded().toStdWString();
+  std::wstring key(folded.size() * 4 + 16, L'\0');
+  std::size_t size = std::wcsxfrm(key.data(), folded.c_str(), key.size());
+  if (size >= key.size()) {
+    key.resize(size + 1);
+    size = std::wcsxfrm(key.data(), folded.c_str(), key.size());
+  }
+  key.resize(size);
+  return std::u32string(key.begin(), key.end());
+}
+
+}  // namespace
+
+std::u32string SortKey(const QString& shown, const QLocale& collation) {
+  if (collation.language() != QLocale::English && collation.language() != QLocale::C &&
+      SystemCollates(collation)) {
+    return SystemOrderKey(shown);
+  }
+  return DefaultOrderKey(shown);
+}
+
 std::vector<Listed> SelectFiles(const std::vector<host::DirEntry>& entries, std::string_view mask,
                                 const QLocale& collation) {
   const FoldedMask folded = FoldMask(mask);
-  QCollator collator(collation);
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  collator.setNumericMode(false);
-  collator.setIgnorePunctuation(false);
-  // Each entry's key is made once; sorting then compares bytes.
+  // Each entry's key is made once; sorting then compares keys.
   struct Keyed {
-    QCollatorSortKey key;
+    std::u32string key;
     const std::string* name;
     QString shown;
   };
@@ -118,7 +179,7 @@ std::vector<Listed> SelectFiles(const std::vector<host::DirEntry>& entries, std:
     if (entry.isDirectory || entry.isHidden || !host::ProgramPathCanName(entry.name)) continue;
     if (!MatchesFolded(entry.name, folded, key)) continue;
     QString shown = Shown(entry.name);
-    QCollatorSortKey sortKey = collator.sortKey(shown);
+    std::u32string sortKey = SortKey(shown, collation);
     kept.push_back({std::move(sortKey), &entry.name, std::move(shown)});
   }
   std::sort(kept.begin(), kept.end(), [](const Keyed& a, const Keyed& b) {

@@ -22,6 +22,15 @@ bool MatchesMask(std::string_view name, std::string_view mask);
 // English, whose order is the Unicode default one.
 QLocale CollationLocale();
 
+// The key that orders a shown name without regard to case: names compare as
+// their keys do. For English, and wherever the system has no collation for
+// the locale, the Unicode default order for the Latin alphabet and its
+// neighbours: spaces, punctuation and symbols before digits before letters,
+// letters by their base letter, then unaccented before accented. For another
+// locale that the C library has installed as the collation of the process,
+// the C library's order for it. The same in every build, with or without ICU.
+std::u32string SortKey(const QString& shown, const QLocale& collation);
+
 // One entry of the list: the name as stored and the text shown for it.
 struct Listed {
   std::string name;
