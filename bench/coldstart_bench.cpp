@@ -1,30 +1,45 @@
 // Cold start from the disc: how much of the disc's files the program reads
 // before its menu window's first frame, and what that would cost on a CD.
 //
-// Before each start every regular file of the built disc is dropped from the
-// page cache (posix_fadvise DONTNEED, file by file: nothing else on the
-// machine is touched). The program is then started from the disc root under
-// an X server of our own and watched for its first frame as startup_bench
-// does. At that frame the benchmark reads the program's /proc/PID/smaps and
-// sums the resident bytes of its mappings of disc files ("mapped"), and asks
-// mincore() how much of every disc file is now in the page cache ("read"):
-// what the start made the system read, readahead included, as a drive would
-// have to deliver it. The model of a 48x CD drive: 3 MB/s sustained plus
-// 0.1 s of seeking per file read.
+// The disc is the built image (build/TesselCD-demo.iso), mounted read-only
+// through a loop device afresh for every start, so nothing of it is in the
+// page cache, and its loop device is given a CD drive's readahead (128 KiB,
+// the kernel's default for a drive), so the system reads ahead from it as it
+// does from a CD. A kernel that
+// cannot read ISO 9660 gets the disc folder's files in a plain ext2 image
+// (mke2fs -d), loop-mounted in the same way. Where the image
+// cannot be mounted (not root, no image, --folder) it is the built disc
+// folder (build/disc), every regular file of which is dropped from the page
+// cache before each start (posix_fadvise DONTNEED, file by file: nothing
+// else on the machine is touched); the folder's own device then decides the
+// readahead, which the benchmark prints. The program is started from the
+// disc root under an X server of our own and watched for its first frame as
+// startup_bench does. At that frame the benchmark reads the program's
+// /proc/PID/smaps and sums the resident bytes of its mappings of disc files
+// ("mapped"), and asks mincore() how much of every disc file is now in the
+// page cache ("read"): what the start made the system read, readahead
+// included, as a drive would have to deliver it. The model of a 48x CD
+// drive: 3 MB/s sustained plus 0.1 s of seeking per file read.
 //
-// Usage: coldstart_bench [--runs=N]   (default 3; other arguments, such as
-// --benchmark_*, are ignored). Whenever it cannot measure (no disc, no /proc,
-// no Xvfb, files that do not leave the page cache, no first frame) it prints
-// "coldstart_bench: skipped: ..." and ends with status 0.
+// Usage: coldstart_bench [--runs=N] [--folder]   (default 3 runs; other
+// arguments, such as --benchmark_*, are ignored). Whenever it cannot measure
+// (no disc, no /proc, no Xvfb, files that do not leave the page cache, no
+// first frame) it prints "coldstart_bench: skipped: ..." and ends with
+// status 0.
 
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -139,6 +154,84 @@ struct Run {
 
 double MiB(long long bytes) { return bytes / (1024.0 * 1024.0); }
 
+// A CD drive's readahead: the kernel's default for a block device whose
+// driver asks for no other (the sr driver does not).
+constexpr long kCdReadaheadKiB = 128;
+
+// The sysfs file of the readahead of the block device that holds `path`.
+std::string ReadaheadFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  const std::string file = "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" +
+                           std::to_string(minor(st.st_dev)) + "/queue/read_ahead_kb";
+  return Exists(file) ? file : std::string();
+}
+
+// Gives the loop device that holds `path` a CD drive's readahead.
+void UseCdReadahead(const std::string& path) {
+  const std::string file = ReadaheadFile(path);
+  if (file.empty()) return;
+  std::ofstream out(file);
+  out << kCdReadaheadKiB << "\n";
+}
+
+// Runs a command to its end, its output discarded; true when it succeeded.
+bool RunQuietly(const std::vector<std::string>& argv) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    if (devnull >= 0) {
+      ::dup2(devnull, 1);
+      ::dup2(devnull, 2);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The image mounted read-only on a loop device of its own, for one start.
+class MountedImage {
+ public:
+  MountedImage(const std::string& image, const std::string& type, const std::string& where)
+      : where_(where) {
+    mounted_ = RunQuietly({"mount", "-o", "loop,ro", "-t", type, image, where});
+    if (mounted_) UseCdReadahead(where);
+  }
+  ~MountedImage() {
+    if (mounted_) RunQuietly({"umount", "-d", where_});
+  }
+  MountedImage(const MountedImage&) = delete;
+  MountedImage& operator=(const MountedImage&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string where_;
+  bool mounted_ = false;
+};
+
+// The readahead of the block device that holds `path`, in KiB (-1: unknown).
+long ReadaheadKiB(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  const std::string sys = "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" +
+                          std::to_string(minor(st.st_dev));
+  for (const std::string& file : {sys + "/queue/read_ahead_kb", sys + "/../queue/read_ahead_kb",
+                                  sys + "/bdi/read_ahead_kb"}) {
+    std::ifstream in(file);
+    long kib = -1;
+    if (in >> kib) return kib;
+  }
+  return -1;
+}
+
 int Skip(const std::string& why) {
   std::printf("coldstart_bench: skipped: %s\n", why.c_str());
   return 0;
@@ -148,36 +241,68 @@ int Skip(const std::string& why) {
 
 int main(int argc, char** argv) {
   int runs = 3;
-  for (int i = 1; i < argc; ++i)
+  bool folderOnly = false;
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
+    if (std::strcmp(argv[i], "--folder") == 0) folderOnly = true;
+  }
 
   std::error_code ec;
-  const std::string disc = fs::canonical(TESSEL_DISC_DIR, ec).string();
-  const std::string program = disc + "/TesselCD";
-  if (ec || !Exists(program)) return Skip("build the disc first (no " TESSEL_DISC_DIR "/TesselCD)");
+  const std::string folder = fs::canonical(TESSEL_DISC_DIR, ec).string();
+  if (ec || !Exists(folder + "/TesselCD"))
+    return Skip("build the disc first (no " TESSEL_DISC_DIR "/TesselCD)");
   if (!Exists("/proc/self/smaps")) return Skip("no /proc/PID/smaps on this system");
 
-  const std::vector<DiscFile> files = DiscFiles(disc);
-  std::set<std::string> paths;
-  long long discBytes = 0;
-  for (const DiscFile& f : files) {
-    paths.insert(f.path);
-    discBytes += f.size;
+  // The image, when it can be mounted here. A kernel without ISO 9660 gets
+  // the same files in a plain ext2 image instead (mke2fs -d), read through a
+  // loop device all the same. Else the folder.
+  std::string image = TESSEL_DISC_IMAGE, type = "iso9660", mountPoint, scratchImage;
+  if (!folderOnly && ::geteuid() == 0 && Exists(image)) {
+    char pattern[] = "/tmp/tesselcd-coldstart.XXXXXX";
+    if (::mkdtemp(pattern) != nullptr) {
+      bool mounts = MountedImage(image, type, pattern).Mounted();
+      if (!mounts) {
+        long long bytes = 0;
+        for (const DiscFile& f : DiscFiles(folder)) bytes += f.size;
+        scratchImage = std::string(pattern) + ".ext2";
+        image = scratchImage;
+        type = "ext2";
+        mounts = RunQuietly({"mke2fs", "-q", "-F", "-t", "ext2", "-b", "4096", "-d", folder, image,
+                             std::to_string(bytes / 1024 * 5 / 4 + 8192) + "k"}) &&
+                 MountedImage(image, type, pattern).Mounted();
+      }
+      if (mounts) mountPoint = pattern;
+      else ::rmdir(pattern);
+    }
+  }
+  const bool fromImage = !mountPoint.empty();
+  const std::string disc = fromImage ? mountPoint : folder;
+  std::string where;
+  {
+    std::unique_ptr<MountedImage> mounted;
+    if (fromImage) mounted = std::make_unique<MountedImage>(image, type, mountPoint);
+    where = fromImage ? "the " + type + " image " + image + ", loop-mounted (readahead " +
+                            std::to_string(ReadaheadKiB(disc + "/TesselCD")) + " KiB)"
+                      : "the folder " + folder + " (readahead of its device " +
+                            std::to_string(ReadaheadKiB(folder + "/TesselCD")) + " KiB)";
   }
 
-  // Whether the files leave the page cache at all (they do not on tmpfs, or
-  // while another process maps them).
-  for (const DiscFile& f : files)
-    if (!Drop(f)) return Skip("cannot open " + f.path);
-  long long left = 0;
-  for (const DiscFile& f : files) {
-    const long long c = Cached(f);
-    if (c < 0) return Skip("mincore() does not tell what is cached of " + f.path);
-    left += c;
+  // In the folder: whether its files leave the page cache at all (they do not
+  // on tmpfs, or while another process maps them).
+  if (!fromImage) {
+    const std::vector<DiscFile> files = DiscFiles(folder);
+    for (const DiscFile& f : files)
+      if (!Drop(f)) return Skip("cannot open " + f.path);
+    long long left = 0;
+    for (const DiscFile& f : files) {
+      const long long c = Cached(f);
+      if (c < 0) return Skip("mincore() does not tell what is cached of " + f.path);
+      left += c;
+    }
+    if (left > (1 << 20))
+      return Skip("the disc's files do not leave the page cache (" + std::to_string(left >> 10) +
+                  " KiB stayed; a file system in memory, or mapped elsewhere)");
   }
-  if (left > (1 << 20))
-    return Skip("the disc's files do not leave the page cache (" + std::to_string(left >> 10) +
-                " KiB stayed; a file system in memory, or mapped elsewhere)");
 
   Server server;
   std::string why;
@@ -185,10 +310,27 @@ int main(int argc, char** argv) {
   Watcher watcher;
   if (!watcher.Open(server.display, why)) return Skip(why);
   const std::vector<std::string> env = {"DISPLAY=" + server.display, "QT_QPA_PLATFORM=xcb"};
+  const std::string program = disc + "/TesselCD";
 
+  std::size_t discFiles = 0;
+  long long discBytes = 0;
   std::vector<Run> done;
   for (int r = 0; r < runs; ++r) {
-    for (const DiscFile& f : files) Drop(f);
+    std::unique_ptr<MountedImage> mounted;
+    if (fromImage) {
+      mounted = std::make_unique<MountedImage>(image, type, mountPoint);
+      if (!mounted->Mounted()) continue;
+    }
+    const std::vector<DiscFile> files = DiscFiles(disc);
+    std::set<std::string> paths;
+    discFiles = files.size();
+    discBytes = 0;
+    for (const DiscFile& f : files) {
+      paths.insert(f.path);
+      discBytes += f.size;
+    }
+    if (!fromImage)
+      for (const DiscFile& f : files) Drop(f);
     Run run;
     bool measured = false;
     const Watcher::Times t =
@@ -208,16 +350,19 @@ int main(int argc, char** argv) {
           }
           measured = true;
         });
+    if (!fromImage)
+      for (const DiscFile& f : files) Drop(f);
     if (t.painted < 0 || !measured) continue;
     run.firstFrameMs = t.painted;
     done.push_back(std::move(run));
   }
-  for (const DiscFile& f : files) Drop(f);
+  if (fromImage) ::rmdir(mountPoint.c_str());
+  if (!scratchImage.empty()) ::unlink(scratchImage.c_str());
   if (done.empty()) return Skip("no first frame seen in " + std::to_string(runs) + " runs");
 
-  std::printf("Cold start from the disc (%zu files, %.1f MiB), page cache dropped before "
-              "each start, figures at the first frame:\n",
-              files.size(), MiB(discBytes));
+  std::printf("Cold start from %s: %zu files, %.1f MiB, nothing of it cached before each "
+              "start; figures at the first frame:\n",
+              where.c_str(), discFiles, MiB(discBytes));
   std::printf("  run  first frame   mapped (files)     read (files)   48x CD model\n");
   std::vector<double> frame, mapped, read, readFiles, mappedFiles, model;
   for (std::size_t i = 0; i < done.size(); ++i) {
@@ -245,7 +390,9 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < last.byFile.size() && i < 10; ++i)
     std::printf("  %8.2f MiB  %s\n", MiB(last.byFile[i].first), last.byFile[i].second.c_str());
   std::printf("cold start on a 48x CD (model: %.0f MB/s + %.1f s a file): %.2f s "
-              "(goal <= 2 s); first frame here, cold from local disk: %.0f ms\n",
-              kCdBytesPerSecond / 1e6, kCdSecondsPerFile, Median(model), Median(frame));
+              "(goal <= 2.5 s), %.2f MiB from %.0f files read (goal <= 6 MiB from <= 3 files); "
+              "first frame here, cold from local disk: %.0f ms\n",
+              kCdBytesPerSecond / 1e6, kCdSecondsPerFile, Median(model), Median(read),
+              Median(readFiles), Median(frame));
   return 0;
 }

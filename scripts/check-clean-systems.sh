@@ -2,24 +2,24 @@
 # Usage: scripts/check-clean-systems.sh   (as root; run by scripts/test-all.sh)
 #
 # Proves that the disc image starts where nothing of ours is installed. It
-# makes clean Debian 13 and Debian 12 systems with debootstrap (minbase) from
+# makes clean Debian 13, 12 and 11 systems with debootstrap (minbase) from
 # the Debian mirror that apt on this machine uses, installs in them only the
 # system libraries of packaging/system-libraries.txt (nothing of Qt, ICU or
 # libjpeg), extracts the built image into each, and starts its autorun.sh on
 # a private Xvfb with a stub xdg-open that records what it is given: the
 # window "TesselCD" must show its background picture, "Readme" must reach the
 # stub with the disc's readme, and "Exit" must end the program with exit code
-# 0. A third run on the Debian 12 system without libX11 must end in
+# 0. One more run on the last of them (Debian 11) without libX11 must end in
 # autorun.sh's message about the missing library.
 #
 # The systems are kept in $BUILD_DIR/clean-systems and reused by later runs.
 #   BUILD_DIR        build folder (default build/); the image is built there
-#   CLEAN_SYSTEMS    the suites to try (default "trixie bookworm")
+#   CLEAN_SYSTEMS    the suites to try (default "trixie bookworm bullseye")
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$repo/build}"
-suites="${CLEAN_SYSTEMS:-trixie bookworm}"
+suites="${CLEAN_SYSTEMS:-trixie bookworm bullseye}"
 roots="$build/clean-systems"
 image="$build/TesselCD-demo.iso"
 system_list="$repo/packaging/system-libraries.txt"

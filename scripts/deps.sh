@@ -16,19 +16,27 @@ HEADLESS_PACKAGES="xvfb xdotool x11-utils openbox imagemagick"
 # debootstrap for the clean systems the disc is tried on, and the X libraries
 # of the start-up benchmark's watcher; the accessibility bus in a private
 # D-Bus session and Python's AT-SPI client, which the accessibility test
-# reads the program with.
+# reads the program with; Weston, whose headless back end the Wayland-only
+# start runs on.
 TEST_PACKAGES="libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev clang libclang-rt-14-dev xorriso debootstrap
-  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-x11 dbus-daemon"
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-x11 dbus-daemon weston"
 # The Windows program (scripts/build-windows.sh): mingw-w64 with POSIX
 # threads; Debian's Qt host tools and the sources of qt6-base and
 # libjpeg-turbo (fetched with apt-get source, unpacked by dpkg-source);
 # nasm for libjpeg-turbo's SIMD code; Ninja; GoogleTest's source for the
 # Windows unit tests, which run under Wine.
+WINDOWS_PACKAGES="cmake g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools libjpeg62-turbo-dev dpkg-dev nasm ninja-build googletest wine wine64"
 # The Windows program under Wine: a private X server with a window manager,
 # the tools that find, press and photograph its windows, and an OCR engine
 # that reads the captions back.
 WINE_TEST_PACKAGES="wine wine64 xvfb openbox xdotool x11-utils imagemagick tesseract-ocr tesseract-ocr-eng xorriso"
-WINDOWS_PACKAGES="cmake g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools libjpeg62-turbo-dev dpkg-dev nasm ninja-build googletest wine wine64"
+# The disc's Linux program (scripts/build-linux.sh): debootstrap for its
+# Debian 11 root; Debian's Qt host tools, Wayland's among them, whose
+# versions pick the sources of qt6-base, qt6-wayland, libjpeg-turbo and
+# libxkbcommon (apt-get source, dpkg-source); nasm, Ninja, Meson and bison
+# to build them.
+LINUX_PACKAGES="cmake g++ debootstrap qt6-base-dev qt6-base-dev-tools qt6-wayland-dev libjpeg62-turbo-dev
+  libxkbcommon0 dpkg-dev nasm ninja-build meson bison binutils"
 
 # True when the package is installed (not merely known or half-removed).
 package_installed() {

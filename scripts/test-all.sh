@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Usage: scripts/test-all.sh   (the whole check: the Windows program, build,
-#                              tests, the disc on clean systems, the Windows
-#                              program under Wine, fuzzing, benchmarks)
+# Usage: scripts/test-all.sh   (the whole check: the Windows program, the
+#                              disc's Linux program, build, tests, the disc on
+#                              clean systems, the Windows program under Wine,
+#                              fuzzing, benchmarks)
 #
 # Stops at the first failing stage with a non-zero exit.
 #   BUILD_DIR     build folder (default build/)
@@ -26,30 +27,30 @@ report() {
 }
 trap report EXIT
 
-# Runs one of the project's helper scripts, or notes that it is not there yet.
+# Runs one of the project's helper scripts; a missing one fails the run.
 run_script() {
   local script="$repo/scripts/$1"
-  if [[ ! -f "$script" ]]; then
-    echo "(scripts/$1 does not exist yet: skipped)"
-  elif [[ -x "$script" ]]; then
-    "$script"
-  else
-    bash "$script"
-  fi
+  [[ -f "$script" ]] || { echo "test-all: scripts/$1 is missing" >&2; return 1; }
+  bash "$script"
 }
 
 stage "Packages"
 # shellcheck disable=SC2086  # word splitting of the package lists is intended
 ensure_packages $BUILD_PACKAGES $RUN_PACKAGES $HEADLESS_PACKAGES $TEST_PACKAGES \
-  $WINDOWS_PACKAGES $WINE_TEST_PACKAGES
+  $WINDOWS_PACKAGES $WINE_TEST_PACKAGES $LINUX_PACKAGES
 
 stage "The Windows program (the toolchain is built once per recipe, then reused)"
 windows_exe="$(BUILD_DIR="$build" "$repo/scripts/build-windows.sh" | tail -n 1)"
 echo "Windows program: $windows_exe ($(stat -c %s "$windows_exe") bytes)"
 
+stage "The disc's Linux program (the toolchain is built once per recipe, then reused)"
+linux_program="$(BUILD_DIR="$build" "$repo/scripts/build-linux.sh" | tail -n 1)"
+echo "Linux program: $linux_program ($(stat -c %s "$linux_program") bytes)"
+
 stage "Configure $build"
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTESSEL_BUILD_TESTS=ON -DTESSEL_BUILD_BENCH=ON -DTESSEL_WINDOWS_EXE="$windows_exe"
+  -DTESSEL_BUILD_TESTS=ON -DTESSEL_BUILD_BENCH=ON -DTESSEL_WINDOWS_EXE="$windows_exe" \
+  -DTESSEL_LINUX_PROGRAM="$linux_program"
 
 stage "Build"
 cmake --build "$build" -j"$(nproc)"
@@ -71,12 +72,8 @@ cmake --build "$sanitize" -j"$(nproc)"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir "$sanitize" --output-on-failure --timeout 300 -E '^(e2e_|iso_test|master_test)'
 
-stage "The disc image on clean Debian 13 and 12 systems"
-if [[ $(id -u) -eq 0 ]]; then
-  BUILD_DIR="$build" run_script check-clean-systems.sh
-else
-  echo "(needs root for debootstrap and chroot: skipped; run scripts/check-clean-systems.sh as root)"
-fi
+stage "The disc image on clean Debian 13, 12 and 11 systems"
+BUILD_DIR="$build" run_script check-clean-systems.sh
 
 stage "The Windows back end's unit tests and the program's file, under Wine"
 ctest --test-dir "$build/windows" --output-on-failure --timeout 300

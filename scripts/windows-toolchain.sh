@@ -19,6 +19,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cache="${TESSEL_TOOLCHAIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tesselcd-toolchains}"
 jobs="${JOBS:-$(nproc)}"
 toolchain_file="$repo/cmake/toolchains/windows-x86_64.cmake"
+source "$repo/scripts/debian-sources.sh"
 mingw=x86_64-w64-mingw32
 
 # The sources: the versions of Debian's packages that this machine has, so the
@@ -88,33 +89,7 @@ echo "windows-toolchain: building $dest (Qt $qt_version, libjpeg-turbo $jpeg_ver
 echo "windows-toolchain: a first build takes about three quarters of an hour on two cores" >&2
 
 # --- Debian's sources, through a private apt configuration --------------------
-# deb-src entries for the mirrors this machine already uses, read from apt's
-# own source lists; the system's apt state is not touched.
-apt_dir="$work/apt"
-mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-source_parts="$(apt-config dump --format '%v%n' Dir::Etc::sourceparts)"
-source_list="$(apt-config dump --format '%v%n' Dir::Etc::sourcelist)"
-[[ "$source_parts" == /* ]] || source_parts="/etc/apt/$source_parts"
-[[ "$source_list" == /* ]] || source_list="/etc/apt/$source_list"
-shopt -s nullglob
-for file in "$source_parts"/*.sources; do
-  sed -E 's/^Types:.*$/Types: deb-src/' "$file" >"$apt_dir/sources.list.d/$(basename "$file")"
-done
-for file in "$source_list" "$source_parts"/*.list; do
-  [[ -f "$file" ]] || continue
-  sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$file" >>"$apt_dir/sources.list.d/from-lists.list"
-done
-shopt -u nullglob
-apt_options=(
-  -o Dir::Etc::SourceList=/dev/null
-  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-  -o "Dir::State::Lists=$apt_dir/lists"
-  -o "Dir::Cache=$apt_dir/cache"
-)
-[[ $(id -u) -eq 0 ]] && apt_options+=(-o APT::Sandbox::User=root)
-apt-get "${apt_options[@]}" -q update >&2
-(cd "$work" && apt-get "${apt_options[@]}" -q source --download-only \
-  "qt6-base=$qt_version" "libjpeg-turbo=$jpeg_version" >&2)
+fetch_debian_sources "$work" "qt6-base=$qt_version" "libjpeg-turbo=$jpeg_version"
 (cd "$work" && dpkg-source -q -x qt6-base_*.dsc qtbase >&2 &&
   dpkg-source -q -x libjpeg-turbo_*.dsc libjpeg-turbo >&2)
 

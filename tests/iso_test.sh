@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: iso_test.sh CMAKE BUILD_DIR XORRISO IMAGE [WINDOWS_EXE]
+# Usage: iso_test.sh CMAKE BUILD_DIR XORRISO IMAGE [WINDOWS_EXE [LINUX_PROGRAM]]
 #
 # Builds the disc image and reads it back: the program keeps its execute
 # permission in the Rock Ridge tree, both autorun files, the desktop entry and
@@ -8,7 +8,7 @@
 # to do when it cannot. The checker's accept file stays out.
 set -euo pipefail
 
-cmake="$1" build="$2" xorriso="$3" image="$4" windows_exe="${5:-}"
+cmake="$1" build="$2" xorriso="$3" image="$4" windows_exe="${5:-}" linux_program="${6:-}"
 work="$(mktemp -d)"
 mounted=""
 cleanup() {
@@ -47,9 +47,13 @@ expect_mode() {  # expect_mode LISTING PATH REGEX WHAT
 
 expect_mode "$work/rr.txt" /TesselCD '^-..x..x..x$' "executable by everyone"
 expect_mode "$work/rr.txt" /autorun.sh '^-..x..x..x$' "executable by everyone"
-expect_mode "$work/rr.txt" /linux-libraries/libQt6Core.so.6 '^-r..r..r' "readable by everyone"
-expect_mode "$work/rr.txt" /linux-libraries/plugins/platforms/libqxcb.so '^-r..r..r' \
-  "readable by everyone"
+if [[ -z "$linux_program" ]]; then
+  expect_mode "$work/rr.txt" /linux-libraries/libQt6Core.so.6 '^-r..r..r' "readable by everyone"
+  expect_mode "$work/rr.txt" /linux-libraries/plugins/platforms/libqxcb.so '^-r..r..r' \
+    "readable by everyone"
+elif [[ -n "$(mode_of "$work/rr.txt" /linux-libraries)" ]]; then
+  fail "the one-file Linux program has a library folder beside it"
+fi
 expect_mode "$work/rr.txt" /autorun.inf '^-r' "a readable file"
 expect_mode "$work/rr.txt" /tesselcd.desktop '^-r' "a readable file"
 expect_mode "$work/rr.txt" /tesselcd.png '^-r' "a readable file"

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Usage: master_test.sh MASTER XORRISO DEMO_DISC [WINDOWS_EXE]
+# Usage: master_test.sh MASTER XORRISO DEMO_DISC [WINDOWS_EXE [LINUX_PROGRAM]]
 #
 # The publisher's master command: bad input is refused with exit 2 and a
 # message, and leaves nothing behind; a content folder with errors stops it
 # unless --force; the Windows program built with the Linux one (WINDOWS_EXE,
 # when the build has one) goes where autorun.inf points, and one given with
-# --windows-exe is checked and takes its place; the content folder is never
-# changed.
+# --windows-exe is checked and takes its place; the Linux program is the
+# one-file LINUX_PROGRAM when the build has one, or the build's own with its
+# libraries beside it; the content folder is never changed.
 set -euo pipefail
 
-master="$1" xorriso="$2" demo="$3" built_exe="${4:-}"
+master="$1" xorriso="$2" demo="$3" built_exe="${4:-}" linux_program="${5:-}"
 work="$(mktemp -d)"
 mounted=""
 cleanup() {
@@ -114,8 +115,15 @@ else
   has() { grep -qF -- "'$1'" <<<"$listing"; }
   has /TesselCD.exe || fail "the Windows program is not at /TesselCD.exe"
   has /TesselCD || fail "the Linux program is not at the root"
-  has /linux-libraries/libQt6Core.so.6 || fail "the program's libraries are not in /linux-libraries"
-  has /linux-libraries/plugins/platforms/libqxcb.so || fail "the X11 plugin is not in the image"
+  if [[ -n "$linux_program" ]]; then
+    ! has /linux-libraries || fail "the one-file Linux program has a library folder beside it"
+    "$xorriso" -osirrox on -indev "$work/out/disc.iso" -extract /TesselCD "$work/placed-linux" \
+      >/dev/null 2>&1 || fail "cannot read /TesselCD back"
+    cmp -s "$work/placed-linux" "$linux_program" || fail "/TesselCD is not the built one-file program"
+  else
+    has /linux-libraries/libQt6Core.so.6 || fail "the program's libraries are not in /linux-libraries"
+    has /linux-libraries/plugins/platforms/libqxcb.so || fail "the X11 plugin is not in the image"
+  fi
   has /readme.txt || fail "the content is not in the image"
   ! has /tesselcd-check.accept || fail "the checker's accept file is in the image"
   "$xorriso" -indev "$work/out/disc.iso" -pvd_info 2>/dev/null | grep -q "^Volume Id *: SURVEY_2026$" ||
