@@ -17,8 +17,8 @@ int main(int, char* argv[]) {
   char* qtArgv[] = {argv[0] ? argv[0] : fallbackName, nullptr};
   QApplication qt(qtArgc, qtArgv);
   QApplication::setWindowIcon(QIcon(":/tesselcd.png"));
-  preload.Wait();
   try {
+    preload.Wait();
     Application()->Initialize();
     Application()->SetTitle("Tessel Interactive CD");
     Application()->CreateForm<TForm1>();
