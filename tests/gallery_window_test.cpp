@@ -214,10 +214,17 @@ TEST_F(GalleryTest, LayoutAtTheDesignedSize) {
 }
 
 TEST(GalleryOpen, AnIndexThatCannotBeOpenedIsReportedBeforeTheWindowOpensEmpty) {
-  for (bool asFolder : {false, true}) {
-    SCOPED_TRACE(asFolder ? "a folder in its place" : "missing");
+  enum class Index { kMissing, kFolder, kTooLarge };
+  for (const Index kind : {Index::kMissing, Index::kFolder, Index::kTooLarge}) {
+    SCOPED_TRACE(kind == Index::kMissing  ? "missing"
+                 : kind == Index::kFolder ? "a folder in its place"
+                                          : "larger than any index (sparse)");
     TempDisc disc;
-    if (asFolder) disc.AddFolder(kFigures + "photogallery.txt");
+    if (kind == Index::kFolder) disc.AddFolder(kFigures + "photogallery.txt");
+    if (kind == Index::kTooLarge) {
+      disc.AddFile(kFigures + "photogallery.txt", "Header\na.jpg;yes;no;no;no;no;A\n");
+      fs::resize_file(disc.Root() / kFigures / "photogallery.txt", kMaxPhotoIndexFileSize + 1);
+    }
     AppHarness app(disc.Folder());
     auto form = NewForm<TPhotoForm>(nullptr);
     ASSERT_EQ(app.presenter.boxes.size(), 1u);
