@@ -21,6 +21,11 @@
 #include "platform/exceptions.h"
 #include "platform/graphics.h"
 
+// The helper loads the font configuration for the whole process, for Qt to
+// find ready; in this test no one frees it, which the leak checker of a
+// sanitizer build would otherwise report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 using jpegmaker::Bytes;
