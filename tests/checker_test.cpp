@@ -153,6 +153,7 @@ TEST(CheckerCleanDisc, ReportsNothingButInformation) {
 struct CleanVariant {
   const char* name;
   std::function<void(Disc&)> change;
+  bool deep = false;  // every picture decoded (--deep)
 };
 
 TEST(CheckerCleanDisc, HarmlessVariantsStayClean) {
@@ -218,13 +219,22 @@ TEST(CheckerCleanDisc, HarmlessVariantsStayClean) {
        }},
       {"damaged picture data, headers only",
        [&](Disc& d) { d.Write(std::string(kGallery) + "/oc_001.jpg", truncated); }},
+      {"print pictures: home.jpg in CMYK, gallery pictures in CMYK and YCCK, decoded in full",
+       [](Disc& d) {
+         d.Write("home.jpg", Slurp(TestData("cmyk_adobe_32x32.jpg")));
+         d.Write(std::string(kGallery) + "/oc_001.jpg", Slurp(TestData("ycck_adobe_32x32.jpg")));
+         d.Write(std::string(kGallery) + "/hs_001.jpg", Slurp(TestData("cmyk_plain_32x32.jpg")));
+       },
+       true},
   };
   for (const CleanVariant& variant : variants) {
     SCOPED_TRACE(variant.name);
     Disc disc;
     BuildCleanDisc(disc);
     variant.change(disc);
-    const Findings findings = checker::CheckDisc(disc.Root());
+    checker::CheckOptions options;
+    options.deepDecode = variant.deep;
+    const Findings findings = checker::CheckDisc(disc.Root(), options);
     EXPECT_EQ(checker::ExitStatus(findings), 0) << Show(NotInfo(findings));
   }
 }
@@ -280,6 +290,9 @@ std::vector<Broken> BrokenDiscs() {
        "path-missing", "Surficial/Publications/Bulletin 11/Appendices", 0},
       {"photo index missing", [](Disc& d) { d.Remove(kIndex); }, Severity::kError, "path-missing",
        kIndex, 0},
+      {"photo index larger than any index (sparse)",
+       [](Disc& d) { fs::resize_file(d.Path(kIndex), kMaxPhotoIndexFileSize + 1); },
+       Severity::kError, "index-too-large", kIndex, 0},
       {"home.jpg missing", [](Disc& d) { d.Remove("home.jpg"); }, Severity::kError, "path-missing",
        "home.jpg", 0},
       {"home.jpg not a JPEG", [](Disc& d) { d.Write("home.jpg", "GIF89a"); }, Severity::kError,

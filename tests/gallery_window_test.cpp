@@ -214,10 +214,17 @@ TEST_F(GalleryTest, LayoutAtTheDesignedSize) {
 }
 
 TEST(GalleryOpen, AnIndexThatCannotBeOpenedIsReportedBeforeTheWindowOpensEmpty) {
-  for (bool asFolder : {false, true}) {
-    SCOPED_TRACE(asFolder ? "a folder in its place" : "missing");
+  enum class Index { kMissing, kFolder, kTooLarge };
+  for (const Index kind : {Index::kMissing, Index::kFolder, Index::kTooLarge}) {
+    SCOPED_TRACE(kind == Index::kMissing  ? "missing"
+                 : kind == Index::kFolder ? "a folder in its place"
+                                          : "larger than any index (sparse)");
     TempDisc disc;
-    if (asFolder) disc.AddFolder(kFigures + "photogallery.txt");
+    if (kind == Index::kFolder) disc.AddFolder(kFigures + "photogallery.txt");
+    if (kind == Index::kTooLarge) {
+      disc.AddFile(kFigures + "photogallery.txt", "Header\na.jpg;yes;no;no;no;no;A\n");
+      fs::resize_file(disc.Root() / kFigures / "photogallery.txt", kMaxPhotoIndexFileSize + 1);
+    }
     AppHarness app(disc.Folder());
     auto form = NewForm<TPhotoForm>(nullptr);
     ASSERT_EQ(app.presenter.boxes.size(), 1u);
@@ -709,6 +716,8 @@ TEST(ImageAspectRule, RectangleAndFactor) {
   }
 }
 
+bool PrefetchedWithin(const TImageAspect& display, int count);
+
 class ImageAspectTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -777,6 +786,33 @@ TEST_F(ImageAspectTest, AFailedLoadRaisesAndKeepsThePicture) {
   disc_.AddFile("UPPER.JpEg", SolidJpeg({64, 48}, Qt::green));
   display_.Picture().LoadFromFile(Path("UPPER.JpEg"));
   EXPECT_EQ(display_.Picture().Width(), 64);
+}
+
+// Print pictures (CMYK as Adobe's programs write it, and YCCK) show their
+// colours, loaded or read ahead: the quadrants of
+// tools/make-jpeg-fixtures.cpp's InkQuadrants, red, teal / grey, white.
+TEST_F(ImageAspectTest, PrintPicturesShowTheirColoursLoadedOrReadAhead) {
+  display_.resize(200, 200);
+  const std::pair<QPoint, QColor> quadrants[] = {{{50, 50}, QColor(255, 0, 0)},
+                                                 {{150, 50}, QColor(42, 164, 195)},
+                                                 {{50, 150}, QColor(127, 127, 127)},
+                                                 {{150, 150}, QColor(255, 255, 255)}};
+  for (const char* name : {"cmyk_adobe_32x32.jpg", "ycck_adobe_32x32.jpg"}) {
+    disc_.CopyFile(name, TestData(name));
+    for (const bool readAhead : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (readAhead ? ", read ahead" : ", loaded"));
+      if (readAhead) {
+        display_.Prefetch({Path(name)});
+        ASSERT_TRUE(PrefetchedWithin(display_, 1));
+      }
+      display_.Picture().LoadFromFile(Path(name));
+      EXPECT_EQ(display_.PrefetchedCount(), 0);
+      const QImage& shown = display_.Prepare(1);
+      ASSERT_EQ(shown.size(), QSize(200, 200));
+      for (const auto& [at, colour] : quadrants)
+        EXPECT_TRUE(Near(shown.pixelColor(at), colour)) << at.x() << "," << at.y();
+    }
+  }
 }
 
 // A failed allocation of the file's bytes or of the decoded pixels fails

@@ -13,7 +13,9 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "support/hostile_files.h"
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -893,5 +896,84 @@ TEST(Cp1252Test, CaseFoldKey) {
     EXPECT_NE(host::CaseFoldKey(c.path), host::CaseFoldKey(c.expected)) << Escaped(c.path);
   }
 }
+
+#if !defined(_WIN32) && !defined(__APPLE__)
+// --- the session bus ----------------------------------------------------------------
+
+// One variable of the environment, put back as it was afterwards.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name_(name) {
+    const char* value = std::getenv(name);
+    if (value != nullptr) value_ = value;
+  }
+  ~SavedVariable() { Set(value_); }
+  void Set(const std::optional<std::string>& value) const {
+    if (value)
+      ::setenv(name_, value->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  std::optional<std::string> Get() const {
+    const char* value = std::getenv(name_);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> value_;
+};
+
+// The address is set to "disabled:" exactly where the D-Bus library would
+// find no bus and autolaunch one: no address (or an empty one) and no bus
+// socket of ours in the runtime folder.
+TEST(SessionBusTest, NoBusAddressWhereTheLibraryWouldStartOne) {
+  const SavedVariable address("DBUS_SESSION_BUS_ADDRESS");
+  const SavedVariable runtime("XDG_RUNTIME_DIR");
+  TempTree tree;
+  tree.Dir("with-bus");
+  tree.Dir("bus-is-a-file");
+  tree.File("bus-is-a-file/bus");
+  tree.Dir("empty");
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    const std::string path = tree.root() + "/with-bus/bus";
+    ASSERT_LT(path.size(), sizeof where.sun_path);
+    std::copy(path.begin(), path.end(), where.sun_path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0);
+    ::close(fd);  // the socket file stays
+  }
+  struct Case {
+    const char* what;
+    std::optional<std::string> address, runtime;
+    bool set;  // to "disabled:"
+  };
+  const std::string root = tree.root();
+  const Case cases[] = {
+      {"an address", "unix:path=/run/elsewhere", std::nullopt, false},
+      {"an address and a runtime folder without bus", "unix:path=/x", root + "/empty", false},
+      {"nothing", std::nullopt, std::nullopt, true},
+      {"an empty address", "", std::nullopt, true},
+      {"the runtime folder's bus socket", std::nullopt, root + "/with-bus", false},
+      {"a runtime folder without bus", std::nullopt, root + "/empty", true},
+      {"a file named bus", std::nullopt, root + "/bus-is-a-file", true},
+      {"an empty runtime folder name", std::nullopt, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    address.Set(c.address);
+    runtime.Set(c.runtime);
+    EXPECT_EQ(host::AvoidSessionBusAutolaunch(), c.set);
+    EXPECT_EQ(address.Get(), c.set ? std::optional<std::string>("disabled:") : c.address);
+    EXPECT_EQ(host::NoSessionBusSetHere(), c.set);
+  }
+  // An address put in its place later is the program's no longer.
+  address.Set("unix:path=/run/other");
+  EXPECT_FALSE(host::NoSessionBusSetHere());
+}
+#endif
 
 }  // namespace

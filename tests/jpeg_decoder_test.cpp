@@ -184,6 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
         Ok("progressive_tall_16x400.jpg", 1, 16, 400), Ok("missing_eoi.jpg", 1, 64, 64),
         Ok("missing_eoi.jpg", 8, 8, 8), Ok("progressive_missing_eoi.jpg", 1, 64, 64),
         Ok("restarts_missing_eoi.jpg", 1, 64, 64), Ok("corrupt_entropy_data.jpg", 1, 64, 64),
+        Ok("cmyk_adobe_32x32.jpg", 1, 32, 32), Ok("cmyk_adobe_32x32.jpg", 8, 4, 4),
+        Ok("ycck_adobe_32x32.jpg", 1, 32, 32), Ok("ycck_adobe_32x32.jpg", 8, 4, 4),
+        Ok("cmyk_plain_32x32.jpg", 1, 32, 32),
         Fails("truncated_half.jpg", 1, kEof, Step::kRead),
         Fails("truncated_half.jpg", 8, kEof, Step::kRead),
         Fails("truncated_after_sos_header.jpg", 1, kEof, Step::kRead),
@@ -199,7 +202,6 @@ INSTANTIATE_TEST_SUITE_P(
         Fails("two_soi.jpg", 1, JERR_SOI_DUPLICATE, Step::kOpen),
         Fails("header_65500x65500.jpg", 1, JpegTooManyPixelsCode(), Step::kOpen),
         Fails("progressive_3000_empty_scans.jpg", 1, JpegTooManyScansCode(), Step::kStart),
-        Fails("cmyk_16x16.jpg", 1, JERR_CONVERSION_NOTIMPL, Step::kStart),
         Fails("not_a_jpeg.jpg", 1, JERR_NO_SOI, Step::kOpen)),
     [](const testing::TestParamInfo<FixtureCase>& p) {
       std::string name = p.param.file;
@@ -231,25 +233,43 @@ TEST(JpegPixels, MatchPlainLibjpegAtEveryScale) {
   }
 }
 
+// Four flat quadrants, sampled at a quarter of the width and height in: the
+// colours as written, or for the print pictures (tools/make-jpeg-fixtures.cpp,
+// InkQuadrants) the colours of their ink, whether stored as Adobe's programs
+// do (inverted, with the Adobe marker; also as YCCK) or plain.
 TEST(JpegPixels, QuadrantColoursAtEveryScale) {
-  struct Quadrant {
-    int qx, qy;  // sample at (qx/4 of the width, qy/4 of the height)
-    std::array<int, 3> colour;
+  using Colour = std::array<int, 3>;
+  struct Case {
+    const char* file;
+    Colour topLeft, topRight, bottomLeft, bottomRight;
   };
-  const Quadrant quadrants[] = {
-      {1, 1, {220, 30, 30}}, {3, 1, {30, 200, 60}}, {1, 3, {40, 50, 210}}, {3, 3, {240, 240, 240}}};
-  for (const char* file : {"baseline_420_75x45.jpg", "progressive_75x45.jpg"}) {
-    const Bytes bytes = ReadFixture(file);
+  const Colour rgbQuadrants[] = {{220, 30, 30}, {30, 200, 60}, {40, 50, 210}, {240, 240, 240}};
+  // Ink 0/255/255/0, 200/40/0/60, 0/0/0/128, none: R = (255 - C) * (255 - K) / 255.
+  const Colour inkQuadrants[] = {{255, 0, 0}, {42, 164, 195}, {127, 127, 127}, {255, 255, 255}};
+  const auto quads = [](const char* file, const Colour (&c)[4]) {
+    return Case{file, c[0], c[1], c[2], c[3]};
+  };
+  const Case cases[] = {
+      quads("baseline_420_75x45.jpg", rgbQuadrants),
+      quads("progressive_75x45.jpg", rgbQuadrants),
+      quads("cmyk_adobe_32x32.jpg", inkQuadrants),
+      quads("ycck_adobe_32x32.jpg", inkQuadrants),
+      quads("cmyk_plain_32x32.jpg", inkQuadrants),
+  };
+  for (const Case& k : cases) {
+    const Bytes bytes = ReadFixture(k.file);
+    const std::pair<std::array<int, 2>, Colour> quadrants[] = {
+        {{1, 1}, k.topLeft}, {{3, 1}, k.topRight}, {{1, 3}, k.bottomLeft}, {{3, 3}, k.bottomRight}};
     for (int denom : {1, 2, 4, 8}) {
       const Decoded d = Decode(bytes, denom);
-      ASSERT_TRUE(d.status.ok()) << file << ": " << d.status.message;
-      for (const Quadrant& q : quadrants) {
-        const int x = d.width * q.qx / 4;
-        const int y = d.height * q.qy / 4;
-        const std::array<int, 3> got = d.At(x, y);
+      ASSERT_TRUE(d.status.ok()) << k.file << ": " << d.status.message;
+      for (const auto& [at, colour] : quadrants) {
+        const int x = d.width * at[0] / 4;
+        const int y = d.height * at[1] / 4;
+        const Colour got = d.At(x, y);
         for (int c = 0; c < 3; ++c) {
-          EXPECT_NEAR(got[c], q.colour[c], 16)
-              << file << " 1/" << denom << " pixel (" << x << "," << y << ") channel " << c;
+          EXPECT_NEAR(got[c], colour[c], 16)
+              << k.file << " 1/" << denom << " pixel (" << x << "," << y << ") channel " << c;
         }
       }
     }

@@ -284,6 +284,20 @@ TEST(PhotoIndexFile, CannotBeOpenedLeavesTheIndexAsItWas) {
   fs::remove(folder);
 }
 
+// A file larger than any index (sparse here) is one that cannot be opened,
+// refused by its size; at the bound it is read as any other.
+TEST(PhotoIndexFile, AFileLargerThanAnyIndexCannotBeOpened) {
+  PhotoIndex index;
+  index.Append(tagGEOSTRING{{"KEEP.JPG", "YES", "NO", "NO", "NO", "NO", "kept"}});
+  TempFile file("");
+  fs::resize_file(file.Path(), kMaxPhotoIndexFileSize + 1);
+  EXPECT_EQ(LoadPhotoIndexFile(file.Path(), index), PhotoIndexLoad::kCannotOpen);
+  EXPECT_EQ(index.Count(), 1u);
+  fs::resize_file(file.Path(), kMaxPhotoIndexFileSize);
+  EXPECT_THROW(LoadPhotoIndexFile(file.Path(), index), PhotoIndexError) << "zeros are no index";
+  EXPECT_EQ(index.Count(), 1u);
+}
+
 // A named pipe or a device where the index should be is as good as a
 // missing file, at once; a link to a real index is followed.
 TEST(PhotoIndexFile, OnlyARegularFileIsRead) {

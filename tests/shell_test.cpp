@@ -311,6 +311,47 @@ TEST_F(OpenerStubTest, DoesNotWaitForTheOpener) {
   EXPECT_EQ(*args, std::vector<std::string>{"http://example.org/"});
 }
 
+#if !defined(__APPLE__)
+// The session bus address the program set for itself only, where there was
+// no bus, is not handed on: the opener finds the bus as it would have. One
+// that is there is handed on.
+TEST_F(OpenerStubTest, TheOpenerGetsTheSessionBusAddressAsTheProgramFoundIt) {
+  std::ofstream(bin_ + "/xdg-open") << R"(#!/bin/sh
+part="$TESSEL_STUB_LOG/part.$$"
+mkdir "$part" || exit 1
+printf '%s' "${DBUS_SESSION_BUS_ADDRESS-<unset>}" > "$part/arg1"
+mv "$part" "$TESSEL_STUB_LOG/call.$$"
+)";
+  const auto saved = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const std::optional<std::string> address = saved("DBUS_SESSION_BUS_ADDRESS");
+  const std::optional<std::string> runtime = saved("XDG_RUNTIME_DIR");
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  ::unsetenv("XDG_RUNTIME_DIR");
+  const auto openedWith = [&] {
+    shell::Call call;
+    call.file = "http://example.org/";
+    shell::SystemBackend().Execute(call);
+    return NextCall().value_or(std::vector<std::string>{"<the opener did not run>"});
+  };
+
+  ASSERT_TRUE(host::AvoidSessionBusAutolaunch());
+  EXPECT_EQ(openedWith(), std::vector<std::string>{"<unset>"});
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus", 1);
+  EXPECT_EQ(openedWith(), std::vector<std::string>{"unix:path=/run/user/1000/bus"});
+
+  for (const auto& [name, value] : {std::pair{"DBUS_SESSION_BUS_ADDRESS", address},
+                                    std::pair{"XDG_RUNTIME_DIR", runtime}}) {
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+}
+#endif
+
 TEST_F(OpenerStubTest, MissingOpenerIsSilent) {
   ::setenv("PATH", (root_ + "/empty").c_str(), 1);
   shell::Call call;

@@ -35,6 +35,22 @@ Picture Quadrants(int w, int h) {
   return pic;
 }
 
+// The ink (C, M, Y, K; 0: none) of four flat quadrants, split at the middle:
+// red, a dark teal with black in it / mid grey of black alone, white. The
+// decoder's test expects their colours.
+Picture InkQuadrants(int w, int h) {
+  Picture pic{w, h, 4, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
+  static const std::uint8_t kInks[4][4] = {
+      {0, 255, 255, 0}, {200, 40, 0, 60}, {0, 0, 0, 128}, {0, 0, 0, 0}};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* ink = kInks[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)];
+      std::memcpy(&pic.samples[(static_cast<std::size_t>(y) * w + x) * 4], ink, 4);
+    }
+  }
+  return pic;
+}
+
 Picture GrayRamp(int w, int h) {
   Picture pic{w, h, 1, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h)};
   for (int y = 0; y < h; ++y)
@@ -128,8 +144,12 @@ int main(int argc, char** argv) {
     Write(dir, "restarts_missing_eoi.jpg", Head(restarts, restarts.size() - 2));
     Write(dir, "restarts_truncated_half.jpg", Head(restarts, restarts.size() / 2));
   }
-  // CMYK cannot be converted to RGB by the library.
-  Write(dir, "cmyk_16x16.jpg", Compress(Textured(16, 16), 85, {.cmyk = true}));
+  // Print pictures: CMYK as Adobe's programs write it (inverted, with the
+  // Adobe marker), the same as YCCK, and plain CMYK without the marker.
+  using jpegmaker::Ink;
+  Write(dir, "cmyk_adobe_32x32.jpg", Compress(InkQuadrants(32, 32), 95, {.ink = Ink::kAdobeCmyk}));
+  Write(dir, "ycck_adobe_32x32.jpg", Compress(InkQuadrants(32, 32), 95, {.ink = Ink::kAdobeYcck}));
+  Write(dir, "cmyk_plain_32x32.jpg", Compress(InkQuadrants(32, 32), 95, {.ink = Ink::kPlainCmyk}));
   {
     // Bits flipped inside the entropy-coded data (never making a 0xFF):
     // the library warns and goes on, so the picture loads.

@@ -28,6 +28,7 @@ namespace checker {
 // publication folder without PDFs       warning   an empty list, no error
 // appendices folder or a table missing  error     Open hands a missing file to the shell
 // photo index missing or unreadable     error     "Error opening file photo gallery index file"
+// photo index over 64 MiB               error     the same: the gallery refuses it by its size
 // home.jpg missing or undecodable       error     an error box at start-up, no background
 // any fixed path found only by case     info      the program's path mapping finds it on
 //                                                 every system

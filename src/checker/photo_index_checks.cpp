@@ -204,6 +204,19 @@ void CheckPhotoIndexTo(const std::string& root, const CheckOptions& options, Fin
   const std::string consequence =
       "the gallery says \"Error opening file photo gallery index file\"";
 
+  // Larger than any index: the gallery refuses it by its size, and so does
+  // this check, without reading it.
+  {
+    host::RegularFile probe;
+    if (probe.Open(hostPath).ok() && probe.Size() > kMaxPhotoIndexFileSize) {
+      Add(out, Severity::kError, file, 0, "index-too-large",
+          "the index holds " + std::to_string(probe.Size()) + " bytes, more than the " +
+              std::to_string(kMaxPhotoIndexFileSize / (1024 * 1024)) +
+              " MiB the gallery reads: " + consequence);
+      return;
+    }
+  }
+
   // The loader's own verdict first: when it loads the file, its records are
   // the ones the gallery lists, one a line after the header. When it refuses
   // the file, the line scan keeps the records of the lines that are sound,

@@ -102,9 +102,13 @@ struct PhotoIndexReader {
   // that the records are allocated once at their final size.
   void ReadAllAndReserve() {
     while (!ended) Fill();
+    if (tooLarge) return;
     const char* p = text.data.get();
     const char* const end = p + text.size;
-    const std::size_t lines = CountLineFeeds(p, end);
+    // A record line holds six separators and its line feed, so no more
+    // lines than that can be records: a file of short lines, which fails
+    // anyway, reserves no more than a file of records.
+    const std::size_t lines = std::min(CountLineFeeds(p, end), text.size / 7 + 1);
     index.records_.reserve(lines);
     index.bases_.reserve((lines >> PhotoIndex::kBaseShift) + 1);
   }
@@ -196,6 +200,11 @@ struct PhotoIndexReader {
       readError = error;
       return;
     }
+    if (totalRead > maxRead) {
+      ended = true;
+      tooLarge = true;
+      return;
+    }
     if (void* z = std::memchr(fresh, kCtrlZ, got)) {
       got = static_cast<std::size_t>(static_cast<char*>(z) - fresh);
       ended = true;
@@ -225,6 +234,8 @@ struct PhotoIndexReader {
   Source source;
   std::size_t begin = 0;  // start of the next line in text
   std::size_t totalRead = 0;
+  std::uint64_t maxRead = std::numeric_limits<std::uint64_t>::max();
+  bool tooLarge = false;  // more than maxRead bytes: nothing more is read
   bool ended = false;
   bool readError = false;
   bool eof = false;
@@ -456,14 +467,16 @@ PhotoIndexLoad LoadPhotoIndexFile(const std::string& path, PhotoIndex& index) {
   // missing (opening is not left waiting on a pipe), and so is a folder.
   host::RegularFile file;
   if (!file.Open(host::MapPath(path)).ok()) return PhotoIndexLoad::kCannotOpen;
+  // Too large to be an index: refused before anything is read.
+  if (file.Size() > kMaxPhotoIndexFileSize) return PhotoIndexLoad::kCannotOpen;
   // The size is only a hint for the first allocation; the data may be less
-  // (Ctrl-Z) or, for a file that grows, more.
+  // (Ctrl-Z) or, for a file that grows, more, up to the bound.
   PhotoIndex loaded;
-  PhotoIndexReader reader(loaded, FileSource(file, nullptr),
-                          static_cast<std::size_t>(std::min<std::uint64_t>(
-                              file.Size(), std::numeric_limits<std::size_t>::max() / 2)));
+  PhotoIndexReader reader(loaded, FileSource(file, nullptr), static_cast<std::size_t>(file.Size()));
+  reader.maxRead = kMaxPhotoIndexFileSize;
   reader.ReadAllAndReserve();
   file.Close();
+  if (reader.tooLarge) return PhotoIndexLoad::kCannotOpen;
   reader.ReadLine();  // the header
   // Nothing could be read at all: as good as missing.
   if (reader.FailedAtStart()) return PhotoIndexLoad::kCannotOpen;

@@ -125,6 +125,10 @@ tagGEOSTRING ParsePhotoIndexLine(std::string_view line);
 
 enum class PhotoIndexLoad { kLoaded, kCannotOpen };
 
+// The largest index file the gallery reads: far above any real index (one of
+// 100,000 pictures is about 5 MB), far below what would exhaust memory.
+constexpr std::uint64_t kMaxPhotoIndexFileSize = 64u * 1024 * 1024;
+
 // Reads the index file at `path` (a program path, mapped to the host here).
 // The file is read as text: carriage returns are dropped, a Ctrl-Z byte ends
 // the data, lines end at line feeds and hold at most 1023 characters. Line 1
@@ -134,7 +138,9 @@ enum class PhotoIndexLoad { kLoaded, kCannotOpen };
 // latest.
 //
 // kCannotOpen (and `index` unchanged) when the file cannot be opened or read
-// at all, or is not a regular file (a named pipe or a device); the caller reports it. A malformed
+// at all, is not a regular file (a named pipe or a device), or is larger than
+// kMaxPhotoIndexFileSize (told by its size before anything is read, and by
+// the bytes read for a file that grows meanwhile); the caller reports it. A malformed
 // line raises PhotoIndexError with `index` unchanged. Otherwise the records are appended to
 // `index`. The file is closed on every way out.
 PhotoIndexLoad LoadPhotoIndexFile(const std::string& path, PhotoIndex& index);

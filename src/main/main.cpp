@@ -6,8 +6,11 @@
 #include "main/main_form.h"
 #include "main/startup_preload.h"
 #include "platform/application.h"
+#include "platform/host.h"
 
 int main(int, char* argv[]) {
+  // Before any thread: it may set a variable of the environment.
+  host::AvoidSessionBusAutolaunch();
   UseBundledPlugins();
   StartupPreload preload(TForm1::kBackgroundPicture);
   // The program reads no command line: Qt sees only the program's name, so
@@ -17,8 +20,8 @@ int main(int, char* argv[]) {
   char* qtArgv[] = {argv[0] ? argv[0] : fallbackName, nullptr};
   QApplication qt(qtArgc, qtArgv);
   QApplication::setWindowIcon(QIcon(":/tesselcd.png"));
-  preload.Wait();
   try {
+    preload.Wait();
     Application()->Initialize();
     Application()->SetTitle("Tessel Interactive CD");
     Application()->CreateForm<TForm1>();

@@ -47,6 +47,7 @@ struct Preloaded {
   std::string fileName;
   QImage image;
   FileStamp stamp;
+  std::exception_ptr failure;
 };
 std::optional<Preloaded>& PreloadedPicture() {
   static std::optional<Preloaded> picture;
@@ -55,8 +56,8 @@ std::optional<Preloaded>& PreloadedPicture() {
 }  // namespace
 
 void TPicture::OfferPreloaded(const std::string& fileName, const QImage& image,
-                              const FileStamp& stamp) {
-  PreloadedPicture() = Preloaded{fileName, image, stamp};
+                              const FileStamp& stamp, std::exception_ptr failure) {
+  PreloadedPicture() = Preloaded{fileName, image, stamp, std::move(failure)};
 }
 
 void TPicture::LoadFromFile(const std::string& fileName) {
@@ -65,6 +66,7 @@ void TPicture::LoadFromFile(const std::string& fileName) {
     const Preloaded taken = std::move(*preloaded);
     preloaded.reset();
     if (taken.stamp.regular && StampOf(fileName) == taken.stamp) {
+      if (taken.failure) std::rethrow_exception(taken.failure);
       Assign(taken.image);
       return;
     }

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,13 +44,14 @@ class TPicture {
  public:
   // A picture decoded ahead of time, on another thread, from a file the
   // program is about to load (the menu window's background at start-up),
-  // with the file's stamp taken before it was read. The next LoadFromFile
-  // of exactly that name takes it instead of reading the file again, when
-  // the file still has that stamp; otherwise it reads the file itself, so
-  // what it shows and raises is what it would have been. Call on the
-  // thread the pictures are used on.
+  // with the file's stamp taken before it was read, or the error its load
+  // raised (`failure`, then `image` is not used). The next LoadFromFile of
+  // exactly that name takes it instead of reading the file again, when the
+  // file still has that stamp: it shows the image or raises the error
+  // again. Otherwise it reads the file itself, so what it shows and raises
+  // is what it would have been. Call on the thread the pictures are used on.
   static void OfferPreloaded(const std::string& fileName, const QImage& image,
-                             const FileStamp& stamp);
+                             const FileStamp& stamp, std::exception_ptr failure = nullptr);
 
   // Chooses the graphic class by the file's extension, without regard to
   // case ("jpg" and "jpeg": JPEG; "bmp", "ico": raster). An unknown

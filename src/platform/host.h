@@ -77,6 +77,25 @@ bool HasExecutePermission(const std::string& hostPath);
 // True when the stream goes to a terminal.
 bool IsTerminal(std::FILE* stream);
 
+// --- the D-Bus session bus --------------------------------------------------------
+// Where no session bus can be found the way the D-Bus library looks for one
+// (DBUS_SESSION_BUS_ADDRESS unset or empty, and no socket of this user at
+// $XDG_RUNTIME_DIR/bus), the library's autolaunch would start dbus-launch
+// and a dbus-daemon of their own when Qt asks for the bus (for screen
+// readers), which stay running after the program and write under
+// $HOME/.dbus. There this sets DBUS_SESSION_BUS_ADDRESS to kNoSessionBus, an
+// address no transport accepts, so the library fails at once and starts
+// nothing; no screen reader is lost, as none could listen on a bus only we
+// know. Returns whether it set it. Call first in main, before any thread
+// starts. Nothing happens on Windows and macOS, which have no autolaunch of
+// this kind.
+constexpr char kNoSessionBus[] = "disabled:";
+bool AvoidSessionBusAutolaunch();
+// True while DBUS_SESSION_BUS_ADDRESS holds what AvoidSessionBusAutolaunch
+// set: the programs the shell starts do not get it, so they find the bus
+// (or none) as they would have.
+bool NoSessionBusSetHere();
+
 // --- reading files ------------------------------------------------------------
 // The program reads only regular files. A named pipe, a device or a socket
 // (a disc image can carry them) is opened without blocking, seen for what it

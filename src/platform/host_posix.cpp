@@ -203,6 +203,36 @@ bool HasExecutePermission(const std::string& hostPath) {
 
 bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) != 0; }
 
+namespace {
+bool noSessionBusSet = false;
+}  // namespace
+
+bool AvoidSessionBusAutolaunch() {
+#if defined(__APPLE__)
+  return false;
+#else
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') return false;
+  // The library's next place: the user's bus socket in the runtime folder.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && *runtime != '\0') {
+    const std::string bus = std::string(runtime) + "/bus";
+    struct stat st;
+    if (::stat(bus.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
+      return false;
+  }
+  if (::setenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBus, 1) != 0) return false;
+  noSessionBusSet = true;
+  return true;
+#endif
+}
+
+bool NoSessionBusSetHere() {
+  if (!noSessionBusSet) return false;
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return address != nullptr && std::strcmp(address, kNoSessionBus) == 0;
+}
+
 RegularFile::~RegularFile() { Close(); }
 
 void RegularFile::Close() {

@@ -185,6 +185,9 @@ bool HasExecutePermission(const std::string&) { return true; }
 
 bool IsTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
 
+bool AvoidSessionBusAutolaunch() { return false; }
+bool NoSessionBusSetHere() { return false; }
+
 RegularFile::~RegularFile() { Close(); }
 
 namespace {

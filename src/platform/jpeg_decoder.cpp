@@ -24,6 +24,25 @@ constexpr int kRowsPerCall = 16;
 
 const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
 
+// a * b / 255, rounded.
+inline std::uint8_t Scaled(unsigned a, unsigned b) {
+  return static_cast<std::uint8_t>((a * b + 127) / 255);
+}
+
+// CMYK rows to RGB. Adobe's programs store the samples inverted (255: no
+// ink), which the Adobe marker tells: then R = C * K / 255; plain samples
+// are ink (0: none): R = (255 - C) * (255 - K) / 255. G and B alike with M
+// and Y.
+void CmykToRgb(const JSAMPLE* in, std::uint8_t* out, JDIMENSION width, bool inverted) {
+  const unsigned flip = inverted ? 0 : 255;
+  for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 3) {
+    const unsigned k = flip ^ in[3];
+    out[0] = Scaled(flip ^ in[0], k);
+    out[1] = Scaled(flip ^ in[1], k);
+    out[2] = Scaled(flip ^ in[2], k);
+  }
+}
+
 JpegStatus Failure(int code) { return JpegStatus{code, "JPEG error #" + std::to_string(code)}; }
 
 }  // namespace
@@ -139,14 +158,25 @@ struct JpegDecompressor::State {
     return true;
   }
 
+  // The library converts CMYK and YCCK to CMYK only; we go on to RGB.
+  bool IsInk() const {
+    return cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  }
+
   bool GuardedStart(int scaleNum, int scaleDenom) {
     if (setjmp(jump) != 0) return false;
-    cinfo.out_color_space = JCS_RGB;
+    cinfo.out_color_space = IsInk() ? JCS_CMYK : JCS_RGB;
     cinfo.dct_method = JDCT_ISLOW;
     cinfo.do_fancy_upsampling = TRUE;
     cinfo.scale_num = static_cast<unsigned int>(scaleNum);
     cinfo.scale_denom = static_cast<unsigned int>(scaleDenom);
     jpeg_start_decompress(&cinfo);
+    if (cinfo.out_color_space == JCS_CMYK) {
+      // A few rows of four samples a pixel, from the library's own pool
+      // (within its memory limit, freed with the decompressor).
+      inkRows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                           cinfo.output_width * 4, kRowsPerCall);
+    }
     return true;
   }
 
@@ -155,7 +185,12 @@ struct JpegDecompressor::State {
     while (cinfo.output_scanline < cinfo.output_height) {
       const JDIMENSION count = PointRowsAt(pixels, stride);
       // Our source never suspends, so no rows means the library is stuck.
-      if (jpeg_read_scanlines(&cinfo, rows, count) == 0) Throw(JERR_INPUT_EOF);
+      const JDIMENSION got = jpeg_read_scanlines(&cinfo, inkRows != nullptr ? inkRows : rows, count);
+      if (got == 0) Throw(JERR_INPUT_EOF);
+      if (inkRows != nullptr) {
+        for (JDIMENSION i = 0; i < got; ++i)
+          CmykToRgb(inkRows[i], rows[i], cinfo.output_width, cinfo.saw_Adobe_marker != FALSE);
+      }
     }
     jpeg_finish_decompress(&cinfo);
     return true;
@@ -183,6 +218,7 @@ struct JpegDecompressor::State {
   jpeg_progress_mgr progress{};
   std::jmp_buf jump{};
   JSAMPROW rows[kRowsPerCall]{};
+  JSAMPARRAY inkRows = nullptr;  // CMYK rows before they become RGB; null for others
   JpegLimits limits;
   const std::atomic<bool>* cancel = nullptr;
   Phase phase = Phase::kNew;

@@ -29,7 +29,9 @@ struct JpegLimits {
 // One decompression: Open() reads the header, Start() begins the decode at
 // scaleNum/scaleDenom of the full size (the library's scaled IDCT: 1/1,
 // 1/2, 1/4, 1/8, or M/8 for M from 1 to 16), ReadInto() writes 24-bit RGB
-// rows into the caller's buffer. The
+// rows into the caller's buffer: CMYK and YCCK files are decoded to CMYK and
+// converted, as inverted samples when the file has Adobe's marker (as
+// Adobe's programs write them), as plain ink otherwise. The
 // decompressor is destroyed with the object, whatever happened.
 //
 // Each step runs once, in that order, and only after the previous one

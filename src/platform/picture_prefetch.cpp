@@ -27,8 +27,26 @@ FileStamp StampOf(const std::string& fileName) {
   return stamp;
 }
 
-PicturePrefetch::PicturePrefetch(Fit fit, int budget)
-    : fit_(std::move(fit)), budget_(std::max(0, budget)) {
+namespace {
+// The maker of the program: the file read and decoded at the scale the
+// area needs, and resampled to the size it is painted at.
+PicturePrefetch::Make ScaledPictureMaker(PicturePrefetch::Fit fit) {
+  return [fit = std::move(fit)](const std::string& fileName, const PicturePrefetch::Area& area,
+                                const std::atomic<bool>& giveUp) {
+    auto picture = std::make_unique<ScaledPicture>();
+    picture->SetCancel(&giveUp);
+    picture->LoadFromFile(fileName, [&](QSize size) { return fit(area, size); });
+    picture->Render(fit(area, picture->Size()), area.devicePixelRatio);
+    picture->SetCancel(nullptr);  // it may outlive the worker
+    return picture;
+  };
+}
+}  // namespace
+
+PicturePrefetch::PicturePrefetch(Fit fit, int budget, Make make)
+    : fit_(std::move(fit)),
+      budget_(std::max(0, budget)),
+      make_(make ? std::move(make) : ScaledPictureMaker(fit_)) {
   worker_ = std::thread([this] { Work(); });
 }
 
@@ -71,7 +89,11 @@ void PicturePrefetch::Request(const std::vector<std::string>& fileNames, const A
     for (const std::string& name : wanted_) {
       const bool isReady = std::any_of(ready_.begin(), ready_.end(),
                                        [&](const Ready& r) { return r.fileName == name; });
-      if (!isReady && !(name == making_ && makingArea_ == area)) pending_.push_back(name);
+      // The picture being made for this area finishes and is kept, unless
+      // it was given up (by Cancel or an earlier request): then it comes to
+      // nothing, so it is made again.
+      const bool beingMade = name == making_ && makingArea_ == area && !giveUp_;
+      if (!isReady && !beingMade) pending_.push_back(name);
     }
   }
   wake_.notify_all();
@@ -96,7 +118,8 @@ std::unique_ptr<ScaledPicture> PicturePrefetch::Take(const std::string& fileName
     std::unique_lock<std::mutex> lock(mutex_);
     pending_.erase(std::remove(pending_.begin(), pending_.end(), fileName), pending_.end());
     // Being made for this very area: nearer done than a load from scratch.
-    if (making_ == fileName && makingArea_ == area)
+    // One given up comes to nothing, so it is not waited for.
+    if (making_ == fileName && makingArea_ == area && !giveUp_)
       done_.wait(lock, [&] { return making_ != fileName; });
     const auto it = std::find_if(ready_.begin(), ready_.end(), [&](const Ready& r) {
       return r.fileName == fileName && r.area == area;
@@ -114,38 +137,50 @@ int PicturePrefetch::ReadyCount() {
   return static_cast<int>(ready_.size());
 }
 
+void PicturePrefetch::WaitIdle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [&] { return pending_.empty() && making_.empty(); });
+}
+
 void PicturePrefetch::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return stop_ || !pending_.empty(); });
     if (stop_) return;
-    const std::string fileName = pending_.front();
-    pending_.pop_front();
-    const Area area = area_;
-    making_ = fileName;
-    makingArea_ = area;
-    giveUp_ = false;
-    lock.unlock();
+    // The whole job runs inside the try, its bookkeeping too: a failure of
+    // any kind (no memory for a name or a stamp) loses this one picture,
+    // never the process, and the display then loads it itself.
+    Ready made;
+    try {
+      made.fileName = std::move(pending_.front());
+      pending_.pop_front();
+      made.area = area_;
+      making_ = made.fileName;
+      makingArea_ = made.area;
+      giveUp_ = false;
+      lock.unlock();
 
-    Ready made{fileName, area, StampOf(fileName), std::make_unique<ScaledPicture>()};
-    made.picture->SetCancel(&giveUp_);
-    bool ok = made.stamp.regular;
-    if (ok) {
-      try {
-        made.picture->LoadFromFile(fileName,
-                                   [&](QSize picture) { return fit_(area, picture); });
-        made.picture->Render(fit_(area, made.picture->Size()), area.devicePixelRatio);
+      bool ok = false;
+      made.stamp = StampOf(made.fileName);
+      if (made.stamp.regular) {
+        made.picture = make_(made.fileName, made.area, giveUp_);
         // Read while it was being written: not what the file is now.
-        ok = StampOf(fileName) == made.stamp;
-      } catch (...) {
-        ok = false;  // the display, loading it itself, meets the failure
+        ok = made.picture && StampOf(made.fileName) == made.stamp;
       }
-    }
-    made.picture->SetCancel(nullptr);  // it may outlive this worker
 
-    lock.lock();
+      lock.lock();
+      if (ok && Wanted(made.fileName, made.area)) {
+        // Asked for again while it was being made: made now.
+        pending_.erase(std::remove(pending_.begin(), pending_.end(), made.fileName),
+                       pending_.end());
+        ready_.push_back(std::move(made));
+      }
+    } catch (...) {
+      // Not ready; the display, loading it itself, meets the failure if
+      // there is one.
+    }
+    if (!lock.owns_lock()) lock.lock();
     making_.clear();
-    if (ok && Wanted(fileName, area)) ready_.push_back(std::move(made));
     done_.notify_all();
     if (made.picture) {
       // Not kept: freed outside the lock.

@@ -11,7 +11,7 @@
 // that failed or changed is simply not ready, and the display then loads it
 // itself, with the same outcome as without the prefetch. A picture being
 // decoded when it stops being wanted (another request, Cancel, destruction)
-// is given up within a few rows.
+// is given up within a few rows; asked for again, it is made again.
 
 #include <QSize>
 #include <atomic>
@@ -50,8 +50,14 @@ class PicturePrefetch {
   // The size in device pixels a picture of `picture` pixels is painted at
   // in `area`.
   using Fit = std::function<QSize(const Area& area, QSize picture)>;
+  // Makes the picture of one file for `area`, giving up (with an error)
+  // soon after `giveUp` is raised; any failure raises. Empty: the file is
+  // read into a ScaledPicture, decoded at the scale `fit` needs and
+  // resampled to the painted size. Tests put their own maker in place.
+  using Make = std::function<std::unique_ptr<ScaledPicture>(
+      const std::string& fileName, const Area& area, const std::atomic<bool>& giveUp)>;
 
-  PicturePrefetch(Fit fit, int budget);
+  PicturePrefetch(Fit fit, int budget, Make make = {});
   // Drops what is waiting and waits for the picture being decoded, if any.
   ~PicturePrefetch();
   PicturePrefetch(const PicturePrefetch&) = delete;
@@ -71,6 +77,9 @@ class PicturePrefetch {
   int Budget() const { return budget_; }
   // The number of pictures ready now (for tests).
   int ReadyCount();
+  // Waits until no picture is waiting to be made and none is being made
+  // (for tests).
+  void WaitIdle();
 
  private:
   struct Ready {
@@ -84,6 +93,7 @@ class PicturePrefetch {
 
   const Fit fit_;
   const int budget_;
+  const Make make_;
   std::mutex mutex_;
   std::condition_variable wake_;  // to the worker: a job, or stop
   std::condition_variable done_;  // from the worker: a job ended

@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +50,20 @@ std::vector<std::string> OpenerCandidates() {
   return candidates;
 }
 
+// The opener's environment: the program's, without the session bus address
+// the program set only for itself (host::AvoidSessionBusAutolaunch). Built
+// before forking, like the candidates.
+std::vector<char*> OpenerEnvironment() {
+  const bool dropBus = host::NoSessionBusSetHere();
+  std::vector<char*> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (dropBus && std::strncmp(*entry, "DBUS_SESSION_BUS_ADDRESS=", 25) == 0) continue;
+    env.push_back(*entry);
+  }
+  env.push_back(nullptr);
+  return env;
+}
+
 class PosixBackend final : public Backend {
  public:
   void Execute(const Call& call) override {
@@ -54,6 +71,7 @@ class PosixBackend final : public Backend {
     std::string opener = kOpener;
     char* const argv[] = {opener.data(), target.data(), nullptr};
     const std::vector<std::string> candidates = OpenerCandidates();
+    const std::vector<char*> env = OpenerEnvironment();
     sigset_t noSignals;
     sigemptyset(&noSignals);
 
@@ -64,7 +82,8 @@ class PosixBackend final : public Backend {
     if (child == 0) {
       if (::fork() == 0) {
         ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
-        for (const std::string& candidate : candidates) ::execv(candidate.c_str(), argv);
+        for (const std::string& candidate : candidates)
+          ::execve(candidate.c_str(), argv, env.data());
         ::_exit(127);
       }
       ::_exit(0);

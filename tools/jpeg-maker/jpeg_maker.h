@@ -22,14 +22,21 @@ using Bytes = std::vector<std::uint8_t>;
 struct Picture {
   int width = 0;
   int height = 0;
-  int components = 3;  // 3 = RGB, 1 = grayscale
+  int components = 3;  // 3 = RGB, 1 = grayscale, 4 = C, M, Y, K ink (0: none)
   Bytes samples;
+};
+
+// How a picture of ink is stored.
+enum class Ink {
+  kAdobeCmyk,  // as Adobe's programs write it: samples inverted (255: no ink), Adobe marker
+  kAdobeYcck,  // the same, transformed to YCCK (the Adobe marker says so)
+  kPlainCmyk,  // the ink as it is, no Adobe marker
 };
 
 struct Options {
   bool progressive = false;
   int restartRows = 0;  // restart marker after every this many MCU rows
-  bool cmyk = false;    // store the RGB samples as C, M, Y and K = 0
+  Ink ink = Ink::kAdobeCmyk;  // for pictures of ink
 };
 
 // The picture as a JPEG file of the given quality (baseline unless asked).
@@ -43,23 +50,26 @@ inline Bytes Compress(const Picture& pic, int quality, const Options& options = 
   jpeg_mem_dest(&cinfo, &out, &outSize);
   cinfo.image_width = static_cast<JDIMENSION>(pic.width);
   cinfo.image_height = static_cast<JDIMENSION>(pic.height);
-  cinfo.input_components = options.cmyk ? 4 : pic.components;
-  cinfo.in_color_space = options.cmyk ? JCS_CMYK : pic.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  const bool ink = pic.components == 4;
+  cinfo.input_components = pic.components;
+  cinfo.in_color_space = ink ? JCS_CMYK : pic.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(&cinfo);
+  const bool inverted = ink && options.ink != Ink::kPlainCmyk;
+  if (ink) {
+    jpeg_set_colorspace(&cinfo, options.ink == Ink::kAdobeYcck ? JCS_YCCK : JCS_CMYK);
+    cinfo.write_Adobe_marker = options.ink != Ink::kPlainCmyk;
+  }
   jpeg_set_quality(&cinfo, quality, TRUE);
   if (options.progressive) jpeg_simple_progression(&cinfo);
   cinfo.restart_in_rows = options.restartRows;
   jpeg_start_compress(&cinfo, TRUE);
   const std::size_t stride = static_cast<std::size_t>(pic.width) * pic.components;
-  Bytes cmykRow(static_cast<std::size_t>(pic.width) * 4);
+  Bytes invertedRow(stride);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(pic.samples.data() + cinfo.next_scanline * stride);
-    if (options.cmyk) {
-      for (int x = 0; x < pic.width; ++x) {
-        for (int c = 0; c < 3; ++c) cmykRow[x * 4 + c] = 255 - row[x * 3 + c];
-        cmykRow[x * 4 + 3] = 0;
-      }
-      row = cmykRow.data();
+    if (inverted) {
+      for (std::size_t i = 0; i < stride; ++i) invertedRow[i] = static_cast<std::uint8_t>(255 - row[i]);
+      row = invertedRow.data();
     }
     jpeg_write_scanlines(&cinfo, &row, 1);
   }

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# End to end without a D-Bus session bus (no DBUS_SESSION_BUS_ADDRESS, no
+# $XDG_RUNTIME_DIR/bus): the program starts under a private X server, shows
+# its window and ends on "Exit", and nothing it started is left running (the
+# D-Bus library's autolaunch would leave dbus-launch and a dbus-daemon
+# behind) and nothing is written under $HOME/.dbus.
+# Usage: no_session_bus.sh PROGRAM DEMO_DISC_DIR
+set -euo pipefail
+program=$1
+demo=$2
+
+if ! command -v dbus-launch >/dev/null; then
+  echo "SKIP: dbus-launch missing, so no bus could be started here anyway"
+  exit 0
+fi
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+# Every process started from the program inherits this mark in its environment.
+mark="TESSEL_E2E_MARK=no-session-bus-$$-$RANDOM"
+marked() {  # the processes that carry the mark, one "PID COMMAND" a line
+  local environ pid
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    if { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -qxF "$mark"; then
+      echo "$pid $({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null)"
+    fi
+  done
+}
+cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+  local pid _
+  while read -r pid _; do kill "$pid" 2>/dev/null || true; done < <(marked)
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# shellcheck source=tests/e2e/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+disc="$work/disc"
+e2e_copy_disc "$demo" "$program" "$disc"
+mkdir -p "$work/home"
+e2e_start_xvfb 1024x768x24 || fail "Xvfb did not start"
+
+(cd "$disc" && exec env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR HOME="$work/home" \
+  "$mark" QT_QPA_PLATFORM=xcb ./TesselCD) &
+app_pid=$!
+
+main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) ||
+  fail "main window never appeared"
+# "Exit": the strip starts at y 459, its buttons at y 18, 65 x 25.
+xdotool mousemove --window "$main" 546 489 click 1
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "program did not end on Exit"
+wait "$app_pid" || fail "program ended with status $?"
+app_pid=""
+
+left=$(marked)
+[[ -z $left ]] || fail "left running after the program ended:"$'\n'"$left"
+[[ ! -e $work/home/.dbus ]] || fail "wrote $work/home/.dbus: $(find "$work/home/.dbus")"
+echo "PASS: no session bus started, nothing left running"
