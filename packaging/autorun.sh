@@ -4,6 +4,10 @@
 # start there. Run it as "sh autorun.sh" when the disc does not let it run
 # directly. When the program cannot be started, says why and what to do, on
 # the terminal and, on a desktop, in a message window.
+#
+# The program replaces this script (exec), so whoever started the script
+# holds the program's own process: what could stop it from starting is
+# looked at before, as the program's exit status cannot be looked at after.
 
 title="Tessel Interactive CD"
 
@@ -66,13 +70,42 @@ if [ ! -f "$program" ]; then
   exit 1
 fi
 
+# True when the program file carries an execute permission bit (for anyone).
+has_execute_bit() {
+  [ -n "$(find "$program" -prune \( -perm -100 -o -perm -010 -o -perm -001 \) -print 2>/dev/null)" ]
+}
+
+# True when the disc's mount does not let programs run (noexec), as the
+# system's mount table says: the longest mount point that holds the disc.
+mounted_noexec() {
+  options=""
+  if command -v findmnt >/dev/null 2>&1; then
+    options=$(findmnt -n -o OPTIONS --target "$disc" 2>/dev/null)
+  elif [ -r /proc/self/mounts ]; then
+    options=$(awk -v d="$disc" '
+      { m = $2; gsub(/\\040/, " ", m) }
+      (d == m || index(d, (m == "/" ? "/" : m "/")) == 1) && length(m) >= best { best = length(m); o = $4 }
+      END { print o }' /proc/self/mounts)
+  fi
+  case ",$options," in
+    *,noexec,*) return 0 ;;
+  esac
+  return 1
+}
+
 if [ ! -x "$program" ]; then
   # A permission bit that is set but does not count means a noexec mount.
-  case $(ls -l "$program" 2>/dev/null) in
-    ???x* | ??????x* | ?????????x*) tell "$(noexec_message)" ;;
-    *) tell "$(no_permission_message)" ;;
-  esac
+  if has_execute_bit; then
+    tell "$(noexec_message)"
+  else
+    tell "$(no_permission_message)"
+  fi
   exit 1
+fi
+# Where the permission is there but the mount would still refuse to run it.
+if mounted_noexec; then
+  tell "$(noexec_message)"
+  exit 126
 fi
 
 # The libraries that the program or its X11 and Wayland plugins need and this
@@ -94,15 +127,14 @@ missing_message() {
   printf 'start the disc on a desktop computer, then start %s/autorun.sh again.\n' "$disc"
 }
 
-"$program" "$@"
-status=$?
-if [ "$status" -eq 126 ]; then
-  # The shell could not run it after all: the kernel refused the mount.
-  tell "$(noexec_message)"
-elif [ "$status" -eq 127 ] || [ "$status" -gt 128 ]; then
-  # The loader's own message (127) or Qt's, when no platform plugin would
-  # load (an abort), says what failed but not what to do.
-  missing=$(missing_libraries)
-  [ -z "$missing" ] || tell "$(missing_message "${missing% }")"
+# Missing libraries end the start in the loader (status 127), or in Qt when
+# no platform plugin would load (an abort): their messages say what failed
+# but not what to do. So they are looked for first, with the status the
+# loader would have ended with.
+missing=$(missing_libraries)
+if [ -n "$missing" ]; then
+  tell "$(missing_message "${missing% }")"
+  exit 127
 fi
-exit "$status"
+
+exec "$program" "$@"

@@ -130,7 +130,20 @@ if ! readelf -d "$stage/TesselCD" | grep -qF "[\$ORIGIN/$folder]"; then
   exit 1
 fi
 
-rm -rf "${out:?}/$folder"
-mv "$stage/$folder" "$out/$folder"
+# The old folder is renamed away, the new one moved in, and only then is the
+# old one deleted: the folder is never missing, and a failed move puts the
+# old one back.
+old=""
+if [[ -e "$out/$folder" ]]; then
+  old="$stage/old"
+  mkdir "$old"
+  mv "$out/$folder" "$old/$folder"
+fi
+if ! mv "$stage/$folder" "$out/$folder"; then
+  [[ -z "$old" ]] || mv "$old/$folder" "$out/$folder"
+  echo "bundle-program.sh: cannot move the new $folder into $out" >&2
+  exit 1
+fi
 mv -f "$stage/TesselCD" "$out/TesselCD"
+[[ -z "$old" ]] || rm -rf "$old"
 echo "bundle-program.sh: $out/TesselCD with ${#bundle[@]} libraries and ${#plugins[@]} plugins in $folder ($(du -sh "$out/$folder" | cut -f1))"

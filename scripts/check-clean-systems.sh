@@ -25,6 +25,9 @@ image="$build/TesselCD-demo.iso"
 system_list="$repo/packaging/system-libraries.txt"
 screenshot="$build/tools/screenshot/tesselcd-screenshot"
 
+# shellcheck source=tests/e2e/menu_buttons.sh
+source "$repo/tests/e2e/menu_buttons.sh"
+
 log() { printf '%s\n' "$*"; }
 die() { printf 'check-clean-systems: %s\n' "$*" >&2; exit 1; }
 
@@ -117,10 +120,37 @@ make_system() {  # make_system SUITE: a minbase system with the system list only
   printf '%s' "$system_packages" >"$ready"
 }
 
+# --- mounts for the runs -------------------------------------------------------------
+# Each run sees the X server's socket folder and /proc through two mounts in
+# a mount namespace of its own. unshare makes that namespace's mounts
+# private only where "/" is a mount point; where it is not (this system is
+# itself a chroot), the namespace keeps the propagation it inherits, so the
+# two mounts may show here too: unmount_under takes them away after each run.
+if awk '$5 == "/" { found = 1 } END { exit !found }' /proc/self/mountinfo 2>/dev/null; then
+  propagation=private
+else
+  propagation=unchanged
+  log "    \"/\" is not a mount point here: the runs' mounts are taken away after each run"
+fi
+
+# unmount_under FOLDER: unmounts whatever is mounted at or below FOLDER, as
+# this namespace sees it, the deepest first.
+unmount_under() {
+  local top mount
+  top=$(realpath -m "$1")
+  awk -v top="$top" '$5 == top || index($5, top "/") == 1 { print $5 }' /proc/self/mountinfo |
+    sort -r | while read -r mount; do
+    umount -l "$(printf '%b' "${mount//\\/\\0}")" 2>/dev/null || true
+  done
+}
+
 # --- one X server for every run ------------------------------------------------------
 work=$(mktemp -d)
 xvfb_pid=""
+app_pid=""
 cleanup() {
+  [[ -z "$app_pid" ]] || stop_program
+  unmount_under "$roots"
   [[ -z "$xvfb_pid" ]] || kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -152,7 +182,9 @@ start_disc() {
 for a in "$@"; do printf '%s\n' "$a" >> /tesselcd-run/opened; done
 STUB
   chmod 755 "$root/tesselcd-run/bin/xdg-open"
-  unshare --mount --propagation private -- sh -c '
+  # unshare, sh, chroot, env and autorun.sh each replace themselves with the
+  # next (exec), so app_pid ends up as the program's own process.
+  unshare --mount --propagation "$propagation" -- sh -c '
     root=$1; shift
     mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix" && mount -t proc proc "$root/proc" || exit 99
     exec chroot "$root" "$@"' sh "$root" \
@@ -162,20 +194,36 @@ STUB
   app_pid=$!
 }
 
-# wait_exit SECONDS: the exit status of the run, or "" when it is still going.
+# stop_program: ends the program (TERM, then KILL after 5 s) and reaps it.
+stop_program() {
+  local i
+  kill "$app_pid" 2>/dev/null || true
+  for ((i = 0; i < 50; i++)); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
+
+# The command name of the process app_pid ("" once it has ended).
+running_command() { cat "/proc/$app_pid/comm" 2>/dev/null || true; }
+
+# wait_exit SECONDS: sets exit_status to the exit status of the run, or to ""
+# when it is still going. Not for a command substitution: only this shell,
+# the program's parent, can collect its status.
 wait_exit() {
   local i
+  exit_status=""
   for ((i = 0; i < $1 * 10; i++)); do
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
   done
-  if kill -0 "$app_pid" 2>/dev/null; then
-    echo ""
-  else
-    local status=0
-    wait "$app_pid" || status=$?
-    echo "$status"
-  fi
+  kill -0 "$app_pid" 2>/dev/null && return 0
+  exit_status=0
+  wait "$app_pid" || exit_status=$?
+  app_pid=""
 }
 
 show_output() {
@@ -193,9 +241,15 @@ run_disc() {  # run_disc SUITE: the whole user path on one clean system
     window=$(timeout 1 xdotool search --sync --onlyvisible --name '^TesselCD$' 2>/dev/null | head -n 1) || true
   done
   if [[ -z "$window" ]]; then
-    fail "no window titled TesselCD appeared (exit status: $(wait_exit 1))"
+    wait_exit 1
+    fail "no window titled TesselCD appeared (exit status: ${exit_status:-still running})"
     show_output
+    [[ -z "$app_pid" ]] || stop_program
+    unmount_under "$root"
     return
+  fi
+  if [[ "$(running_command)" != TesselCD ]]; then
+    fail "the process started is \"$(running_command)\", not the program: autorun.sh does not exec it"
   fi
   sleep 1
   colours=$("$screenshot" --colours "$roots/$run_name.png" "$window" | awk '$1 == "colours" { print $2 }')
@@ -205,7 +259,7 @@ run_disc() {  # run_disc SUITE: the whole user path on one clean system
     log "    the window shows its background picture ($colours colours)"
   fi
   # "Readme" and "Exit" in the button strip at the window's foot.
-  xdotool mousemove --window "$window" 333 489 click 1
+  menu_click "$window" Readme
   local i
   for ((i = 0; i < 100; i++)); do
     grep -qxF /disc/readme.txt "$root/tesselcd-run/opened" 2>/dev/null && break
@@ -216,31 +270,46 @@ run_disc() {  # run_disc SUITE: the whole user path on one clean system
   else
     fail "Readme did not reach xdg-open with /disc/readme.txt (got: $(cat "$root/tesselcd-run/opened" 2>/dev/null))"
   fi
-  xdotool mousemove --window "$window" 546 489 click 1
-  status=$(wait_exit 10)
+  menu_click "$window" Exit
+  wait_exit 10
+  status=$exit_status
   if [[ -z "$status" ]]; then
     fail "the program did not end on Exit"
-    kill "$app_pid" 2>/dev/null || true
+    stop_program
   elif [[ "$status" != 0 ]]; then
     fail "the program ended with exit code $status"
     show_output
   else
     log "    Exit ended the program with exit code 0"
   fi
+  app_pid=""
+  unmount_under "$root"
 }
 
 run_without_x11() {  # run_without_x11 SUITE: a copy of the system without libX11
   local base="$roots/$1" root="$roots/$1-without-libX11" status
   run_name="$1 without libX11"
   log "==> $run_name: autorun.sh must say what is missing"
+  unmount_under "$base"
   rm -rf "$root"
   cp -al "$base" "$root"
-  rm -f "$root"/usr/lib/x86_64-linux-gnu/libX11.so.6* "$root"/lib/x86_64-linux-gnu/libX11.so.6* 2>/dev/null || true
+  # Where the system keeps libX11, as its loader's cache says (the folder of
+  # its architecture), removed inside the copy: the paths are the system's.
+  local libx11
+  libx11=$(chroot "$root" ldconfig -p | awk '$1 ~ /^libX11\.so\.6$/ { print $NF }' | sort -u)
+  [[ -n "$libx11" ]] || die "$1 has no libX11.so.6 in its loader's cache"
+  # shellcheck disable=SC2016,SC2086  # expanded inside the chroot; one path a word
+  chroot "$root" sh -c 'for lib in "$@"; do rm -f "$(dirname "$lib")"/libX11.so.6*; done' sh $libx11
+  # shellcheck disable=SC2016,SC2086
+  if chroot "$root" sh -c 'for lib in "$@"; do [ ! -e "$lib" ] || exit 1; done' sh $libx11; then :; else
+    die "cannot remove libX11.so.6 from the copy of $1"
+  fi
   start_disc "$root"
-  status=$(wait_exit 30)
+  wait_exit 30
+  status=$exit_status
   if [[ -z "$status" ]]; then
     fail "autorun.sh did not end"
-    kill "$app_pid" 2>/dev/null || true
+    stop_program
   elif [[ "$status" == 0 ]]; then
     fail "the program started without libX11"
   elif ! grep -q "lacks libraries" "$work/$run_name.err" || ! grep -q "libX11.so.6" "$work/$run_name.err"; then
@@ -249,6 +318,8 @@ run_without_x11() {  # run_without_x11 SUITE: a copy of the system without libX1
   else
     log "    autorun.sh said: $(grep -A 3 "lacks libraries" "$work/$run_name.err" | tr -s ' \n' ' ')"
   fi
+  app_pid=""
+  unmount_under "$root"
   rm -rf "$root"
 }
 

@@ -20,8 +20,10 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$build/artifacts"
 
 failed=()
+targets=0
 while read -r name corpus; do
   [[ -n "$name" ]] || continue
+  targets=$((targets + 1))
   mkdir -p "$work/$name"
   if [[ -n "${corpus:-}" && -d "$corpus" ]]; then cp -R "$corpus/." "$work/$name/"; fi
   echo "== $name: ${seconds}s"
@@ -31,6 +33,10 @@ while read -r name corpus; do
   fi
 done <"$build/fuzz/fuzz_targets.txt"
 
+if ((targets == 0)); then
+  echo "fuzz-short: no fuzz targets in $build/fuzz/fuzz_targets.txt" >&2
+  exit 1
+fi
 if ((${#failed[@]})); then
   echo "fuzz-short: FAILED: ${failed[*]} (inputs in $build/artifacts/)" >&2
   exit 1

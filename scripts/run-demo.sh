@@ -10,6 +10,8 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$repo/build}"
 # shellcheck source=scripts/deps.sh
 source "$repo/scripts/deps.sh"
+# shellcheck source=tests/e2e/menu_buttons.sh
+source "$repo/tests/e2e/menu_buttons.sh"
 
 # Seconds to wait for the menu window, and for it to paint once it is there.
 WINDOW_TIMEOUT="${WINDOW_TIMEOUT:-30}"
@@ -114,9 +116,9 @@ shot="$shots/main-window.png"
   fail "could not take the screenshot of window $window"
 echo "==> Saved the menu window's screenshot to $shot"
 
-# End it as a user would: press "Exit" (left 514, top 18 in the strip that
-# starts at y 459; 65 x 25), which ends the program with exit code 0.
-xdotool mousemove --window "$window" 546 489 click 1 2>/dev/null || true
+# End it as a user would: press "Exit", which ends the program with exit
+# code 0.
+menu_click "$window" Exit 2>/dev/null || true
 for ((i = 0; i < 30; i++)); do
   kill -0 "$app_pid" 2>/dev/null || break
   sleep 0.1

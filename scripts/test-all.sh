@@ -48,6 +48,11 @@ linux_program="$(BUILD_DIR="$build" "$repo/scripts/build-linux.sh" | tail -n 1)"
 echo "Linux program: $linux_program ($(stat -c %s "$linux_program") bytes)"
 
 stage "Configure $build"
+# This command installs every tool the checks use (stage "Packages"), so
+# from here on a check whose tool is missing fails instead of leaving itself
+# out: CMake leaves no test out, the end-to-end scripts and iso_test run
+# every case. (The two programs' own builds above are not concerned.)
+export TESSEL_REQUIRE_TOOLS=1
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSEL_BUILD_TESTS=ON -DTESSEL_BUILD_BENCH=ON -DTESSEL_WINDOWS_EXE="$windows_exe" \
   -DTESSEL_LINUX_PROGRAM="$linux_program"
@@ -61,7 +66,7 @@ stage "Tests"
 # A test that hangs (a modal dialog nobody closes) fails after five minutes
 # instead of holding up the whole run.
 # shellcheck disable=SC2086  # CTEST_ARGS is a list of words
-ctest --test-dir "$build" --output-on-failure --timeout 300 ${CTEST_ARGS:-}
+ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 300 ${CTEST_ARGS:-}
 
 stage "Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # A second build of its own; the end-to-end and image tests run once, above.
@@ -70,13 +75,13 @@ cmake -S "$repo" -B "$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSEL_BUILD_TESTS=ON -DTESSEL_BUILD_BENCH=OFF -DTESSEL_SANITIZE=ON
 cmake --build "$sanitize" -j"$(nproc)"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir "$sanitize" --output-on-failure --timeout 300 -E '^(e2e_|iso_test|master_test)'
+  ctest --test-dir "$sanitize" --output-on-failure --no-tests=error --timeout 300 -E '^(e2e_|iso_test|master_test)'
 
 stage "The disc image on clean Debian 13, 12 and 11 systems"
 BUILD_DIR="$build" run_script check-clean-systems.sh
 
 stage "The Windows back end's unit tests and the program's file, under Wine"
-ctest --test-dir "$build/windows" --output-on-failure --timeout 300
+ctest --test-dir "$build/windows" --output-on-failure --no-tests=error --timeout 300
 
 stage "The Windows program under Wine, started from the disc image"
 cmake --build "$build" --target iso
@@ -90,9 +95,7 @@ cmake --build "$build" -j"$(nproc)" --target benchmarks
 shopt -s nullglob
 benches=("$build"/bench/*_bench)
 shopt -u nullglob
-if ((${#benches[@]} == 0)); then
-  echo "(no benchmarks in $build/bench)"
-fi
+((${#benches[@]} > 0)) || { echo "test-all: no benchmarks in $build/bench" >&2; exit 1; }
 for bench in "${benches[@]}"; do
   [[ -x "$bench" && -f "$bench" ]] || continue
   echo "---- $(basename "$bench")"

@@ -10,11 +10,13 @@
 #include <QGroupBox>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <new>
 #include <thread>
 
@@ -161,27 +163,54 @@ TEST_F(GalleryTest, OpensOnDrillCoreWithItsFirstPictureNameAndCaption) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(GalleryTest, LayoutAtTheDesignedSize) {
+// The window opens at its designed place and size; its strips keep their
+// width or height and the picture area (between the name strip and the
+// caption box) takes what the window has left, at any size; the controls
+// on the left stay where they are.
+TEST_F(GalleryTest, ThePictureAreaTakesWhatTheStripsLeaveAtAnySize) {
   Index("");
   Open();
   EXPECT_EQ(form_->windowTitle(), "Photo Gallery");
   EXPECT_EQ(form_->size(), QSize(798, 662));
   EXPECT_EQ(form_->pos(), QPoint(178, 124));
   EXPECT_NE(form_->minimumSize(), form_->maximumSize()) << "sizeable";
-  struct Placed {
-    const char* name;
-    QRect rect;
-  };
-  const Placed placed[] = {
-      {"Panel4", {0, 0, 798, 25}},         {"Panel3", {0, 620, 798, 42}},
-      {"Panel2", {0, 25, 233, 595}},       {"Panel5", {784, 25, 14, 595}},
-      {"ScrollBox1", {233, 25, 551, 595}}, {"Panel1", {0, 0, 551, 21}},
-      {"ImageAspect1", {0, 21, 551, 483}}, {"Memo1", {0, 504, 551, 91}},
-      {"CatGroup", {17, 2, 201, 162}},     {"ListGroup", {16, 178, 201, 417}},
-      {"jpgListBox", {8, 16, 185, 393}},   {"CloseButton", {75, 10, 75, 23}},
-      {"Panel6", {761, 0, 37, 34}},        {"Panel7", {0, 34, 798, 8}},
-  };
-  for (const Placed& p : placed) EXPECT_EQ(Control<QWidget>(p.name)->geometry(), p.rect) << p.name;
+  EXPECT_EQ(Display()->size(), QSize(551, 483)) << "the area of the painting rule's examples";
+
+  const char* fixed[] = {"CatGroup", "ListGroup", "jpgListBox", "CloseButton"};
+  std::map<std::string, QRect> designed;
+  for (const char* name : fixed) designed[name] = Control<QWidget>(name)->geometry();
+  form_->Show();  // the user resizes a window on the screen
+  for (const QSize size : {QSize(798, 662), QSize(1100, 900), QSize(900, 700)}) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    form_->resize(size);
+    QApplication::processEvents();
+    const int w = size.width();
+    const int h = size.height();
+    const auto at = [&](const char* name) { return Control<QWidget>(name)->geometry(); };
+    // The strips round the window's edges, each at its own size.
+    EXPECT_EQ(at("Panel4"), QRect(0, 0, w, 25)) << "the margin at the top";
+    EXPECT_EQ(at("Panel3"), QRect(0, h - 42, w, 42)) << "the Exit strip at the foot";
+    EXPECT_EQ(at("Panel2"), QRect(0, 25, 233, h - 67)) << "the lists on the left";
+    EXPECT_EQ(at("Panel5"), QRect(w - 14, 25, 14, h - 67)) << "the margin on the right";
+    const QRect box = at("ScrollBox1");
+    EXPECT_EQ(box, QRect(233, 25, w - 247, h - 67)) << "the rest";
+    // Within it: the name above, the caption below, the picture between.
+    EXPECT_EQ(at("Panel1"), QRect(0, 0, box.width(), 21));
+    EXPECT_EQ(at("Memo1"), QRect(0, box.height() - 91, box.width(), 91));
+    EXPECT_EQ(at("ImageAspect1"), QRect(0, 21, box.width(), box.height() - 21 - 91));
+    EXPECT_EQ(at("Panel6"), QRect(w - 37, 0, 37, 34)) << "right of the Exit button";
+    EXPECT_EQ(at("Panel7"), QRect(0, 34, w, 8)) << "below it";
+    for (const char* name : fixed) EXPECT_EQ(at(name), designed[name]) << name;
+  }
+  EXPECT_EQ(designed["CloseButton"].size(), QSize(75, 23));
+  // The two groups stand whole in the left column, the categories above the
+  // list, and the list whole within its group.
+  const QRect column(QPoint(0, 0), Control<QWidget>("Panel2")->size());
+  EXPECT_TRUE(column.contains(designed["CatGroup"]));
+  EXPECT_TRUE(column.contains(designed["ListGroup"]));
+  EXPECT_LT(designed["CatGroup"].bottom(), designed["ListGroup"].top());
+  EXPECT_TRUE(QRect(QPoint(0, 0), designed["ListGroup"].size()).contains(designed["jpgListBox"]));
+  EXPECT_EQ(List()->height() / List()->ItemHeight(), 30) << "rows the list shows at once";
   EXPECT_EQ(Categories()->title(), "Categories");
   EXPECT_EQ(Categories()->Items(),
             (QStringList{"Drill Core", "Outcrop", "Hand Sample", "Structure", "Miscellaneous"}));
@@ -199,7 +228,6 @@ TEST_F(GalleryTest, LayoutAtTheDesignedSize) {
   EXPECT_DOUBLE_EQ(Display()->Aspect(), 0.60625);
 
   // Keyboard order: the caption box, the categories, the list.
-  form_->Show();
   std::vector<std::string> chain;
   QWidget* w = Control<QWidget>("Memo1");
   do {
@@ -510,19 +538,62 @@ TEST_F(GalleryTest, AFailedAllocationIsALoadFailureAndThePicturesAfterItLoad) {
 }
 
 // The index loads under the busy cursor, which is gone again however the
-// load ends.
-TEST_F(GalleryTest, TheBusyCursorIsShownOnlyWhileTheIndexLoads) {
+// load ends, and before the message about an index that cannot be opened.
+// A slow reader (one that reads in pieces and lets the window's events run
+// between them, as a reader waiting on a disc does) looks at the cursor
+// while it reads.
+TEST_F(GalleryTest, TheBusyCursorIsShownWhileTheIndexLoadsAndOnlyThen) {
   std::string records;
   for (int i = 0; i < 20000; ++i) records += "p" + std::to_string(i) + ".jpg;no;no;no;no;no;x\n";
-  Index(records);
-  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-  Open();
-  EXPECT_EQ(form_->Index().Count(), 20000u);
-  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-  form_.reset();
-  Index("broken\n");
-  EXPECT_THROW(Open(), PhotoIndexError);
-  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  std::vector<Qt::CursorShape> seen;  // at each piece; ArrowCursor for none
+  const auto cursorNow = [] {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
+  };
+  TPhotoForm::SetIndexReader([&](const std::string& path, PhotoIndex& index) {
+    for (int piece = 0; piece < 3; ++piece) {
+      seen.push_back(cursorNow());
+      QApplication::processEvents();
+    }
+    return LoadPhotoIndexFile(path, index);
+  });
+  struct Restore {
+    ~Restore() { TPhotoForm::SetIndexReader(nullptr); }
+  } restore;
+  const std::vector<Qt::CursorShape> busy(3, Qt::WaitCursor);
+
+  struct Case {
+    const char* name;
+    std::function<void()> index;
+    enum { kLoads, kCannotOpen, kMalformed } ends;
+  };
+  const Case cases[] = {
+      {"20000 records", [&] { Index(records); }, Case::kLoads},
+      {"missing", [&] { fs::remove(disc_.Root() / kFigures / "photogallery.txt"); }, Case::kCannotOpen},
+      {"malformed", [&] { Index("broken\n"); }, Case::kMalformed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_.reset();
+    Boxes().clear();
+    seen.clear();
+    c.index();
+    std::vector<Qt::CursorShape> atTheBox;
+    app_->presenter.onPresent = [&](const MessageBoxRequest&) { atTheBox.push_back(cursorNow()); };
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    if (c.ends == Case::kMalformed) {
+      EXPECT_THROW(Open(), PhotoIndexError);
+    } else {
+      Open();
+      EXPECT_EQ(form_->Index().Count(), c.ends == Case::kLoads ? 20000u : 0u);
+    }
+    EXPECT_EQ(seen, busy) << "the reader ran under the busy cursor";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "and it is gone after";
+    EXPECT_EQ(atTheBox, (c.ends == Case::kCannotOpen ? std::vector<Qt::CursorShape>{Qt::ArrowCursor}
+                                                     : std::vector<Qt::CursorShape>{}))
+        << "the message comes without the busy cursor";
+    app_->presenter.onPresent = nullptr;
+  }
 }
 
 TEST_F(GalleryTest, DuplicateNamesShowTheCaptionOfTheFirstRecord) {
@@ -716,7 +787,7 @@ TEST(ImageAspectRule, RectangleAndFactor) {
   }
 }
 
-bool PrefetchedWithin(const TImageAspect& display, int count);
+int PrefetchedWhenIdle(TImageAspect& display);
 
 class ImageAspectTest : public ::testing::Test {
  protected:
@@ -803,7 +874,7 @@ TEST_F(ImageAspectTest, PrintPicturesShowTheirColoursLoadedOrReadAhead) {
       SCOPED_TRACE(std::string(name) + (readAhead ? ", read ahead" : ", loaded"));
       if (readAhead) {
         display_.Prefetch({Path(name)});
-        ASSERT_TRUE(PrefetchedWithin(display_, 1));
+        ASSERT_EQ(PrefetchedWhenIdle(display_), 1);
       }
       display_.Picture().LoadFromFile(Path(name));
       EXPECT_EQ(display_.PrefetchedCount(), 0);
@@ -853,15 +924,16 @@ TEST_F(ImageAspectTest, AFailedAllocationFailsTheLoadAndKeepsThePicture) {
 
 // --- pictures read ahead ------------------------------------------------------------
 
-// Waits (a few seconds at most) until the display has `count` pictures ready.
-bool PrefetchedWithin(const TImageAspect& display, int count) {
-  for (int i = 0; i < 1000 && display.PrefetchedCount() < count; ++i) QTest::qWait(5);
-  return display.PrefetchedCount() >= count;
+// The pictures the display has ready once its read-ahead has done all it
+// was asked to.
+int PrefetchedWhenIdle(TImageAspect& display) {
+  display.WaitPrefetchIdle();
+  return display.PrefetchedCount();
 }
 
 TEST_F(ImageAspectTest, APictureReadAheadIsShownAsALoadWouldShowIt) {
   display_.Prefetch({Path("big.jpg"), Path("small.jpg")});
-  ASSERT_TRUE(PrefetchedWithin(display_, 2));
+  ASSERT_EQ(PrefetchedWhenIdle(display_), 2);
   display_.Picture().LoadFromFile(Path("big.jpg"));
   EXPECT_EQ(display_.PrefetchedCount(), 1) << "taken out";
   EXPECT_EQ(display_.Picture().Width(), 1600);
@@ -878,7 +950,7 @@ TEST_F(ImageAspectTest, APictureReadAheadIsShownAsALoadWouldShowIt) {
 
 TEST_F(ImageAspectTest, AFileChangedSinceItWasReadAheadIsReadAgain) {
   display_.Prefetch({Path("big.jpg")});
-  ASSERT_TRUE(PrefetchedWithin(display_, 1));
+  ASSERT_EQ(PrefetchedWhenIdle(display_), 1);
   disc_.AddFile("big.jpg", SolidJpeg({800, 600}, Qt::green));  // another size and time
   display_.Picture().LoadFromFile(Path("big.jpg"));
   EXPECT_EQ(display_.Picture().Width(), 800);
@@ -886,12 +958,12 @@ TEST_F(ImageAspectTest, AFileChangedSinceItWasReadAheadIsReadAgain) {
 
   // Gone, or no longer a picture: the load fails as it would have.
   display_.Prefetch({Path("small.jpg")});
-  ASSERT_TRUE(PrefetchedWithin(display_, 1));
+  ASSERT_EQ(PrefetchedWhenIdle(display_), 1);
   fs::remove(disc_.Root() / "small.jpg");
   EXPECT_THROW(display_.Picture().LoadFromFile(Path("small.jpg")), EFOpenError);
   disc_.AddFile("small.jpg", SolidJpeg({40, 30}, Qt::blue));
   display_.Prefetch({Path("small.jpg")});
-  ASSERT_TRUE(PrefetchedWithin(display_, 1));
+  ASSERT_EQ(PrefetchedWhenIdle(display_), 1);
   disc_.AddFile("small.jpg", "no longer a JPEG");
   EXPECT_THROW(display_.Picture().LoadFromFile(Path("small.jpg")), EJPEG);
   EXPECT_EQ(display_.Picture().Width(), 800) << "the picture shown stays";
@@ -901,21 +973,41 @@ TEST_F(ImageAspectTest, ReadsAheadWithinItsBudgetAndDropsWhatIsNoLongerAskedFor)
   disc_.AddFile("green.jpg", SolidJpeg({64, 48}, Qt::green));
   disc_.AddFile("text.jpg", "not a JPEG");
   display_.Prefetch({Path("big.jpg"), Path("small.jpg"), Path("green.jpg")});
-  ASSERT_TRUE(PrefetchedWithin(display_, 2));
-  QTest::qWait(50);
-  EXPECT_EQ(display_.PrefetchedCount(), 2) << "two at most, the first two asked for";
+  EXPECT_EQ(PrefetchedWhenIdle(display_), 2) << "two at most";
+  display_.Picture().LoadFromFile(Path("small.jpg"));
+  EXPECT_EQ(display_.PrefetchedCount(), 1) << "the first two asked for: small.jpg was ready";
 
   display_.Prefetch({Path("green.jpg"), Path("text.jpg")});
-  ASSERT_TRUE(PrefetchedWithin(display_, 1));
-  QTest::qWait(50);
-  EXPECT_EQ(display_.PrefetchedCount(), 1) << "the others dropped; a failure is never ready";
+  EXPECT_EQ(PrefetchedWhenIdle(display_), 1) << "the others dropped; a failure is never ready";
   display_.CancelPrefetch();
   EXPECT_EQ(display_.PrefetchedCount(), 0);
 
+  // Another budget: one picture, the likeliest.
+  display_.SetPrefetchBudget(1);
+  display_.Prefetch({Path("green.jpg"), Path("big.jpg")});
+  EXPECT_EQ(PrefetchedWhenIdle(display_), 1);
+  display_.Picture().LoadFromFile(Path("green.jpg"));
+  EXPECT_EQ(display_.PrefetchedCount(), 0) << "green.jpg was the one";
+
+  // A budget of 0 reads nothing ahead: no picture is read or decoded off
+  // the window's thread, and a load then reads the file itself.
+  std::atomic<int> offThread{0};
+  std::atomic<int> onThread{0};
+  const std::thread::id windowThread = std::this_thread::get_id();
+  ScaledPicture::SetAllocator([&](std::size_t size) {
+    ++(std::this_thread::get_id() == windowThread ? onThread : offThread);
+    return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
+  });
+  struct Restore {
+    ~Restore() { ScaledPicture::SetAllocator(nullptr); }
+  } restore;
   display_.SetPrefetchBudget(0);
-  display_.Prefetch({Path("big.jpg")});
-  QTest::qWait(50);
-  EXPECT_EQ(display_.PrefetchedCount(), 0);
+  display_.Prefetch({Path("big.jpg"), Path("small.jpg")});
+  EXPECT_EQ(PrefetchedWhenIdle(display_), 0);
+  EXPECT_EQ(offThread, 0) << "read ahead although the budget is 0";
+  display_.Picture().LoadFromFile(Path("big.jpg"));
+  EXPECT_GT(onThread, 0) << "the load read it itself";
+  EXPECT_EQ(offThread, 0);
 }
 
 TEST_F(GalleryTest, SteppingThroughPicturesReadAheadShowsTheSameAsWithout) {
@@ -931,13 +1023,13 @@ TEST_F(GalleryTest, SteppingThroughPicturesReadAheadShowsTheSameAsWithout) {
   form_->Show();
   QApplication::processEvents();
   TImageAspect* display = Display();
-  ASSERT_TRUE(PrefetchedWithin(*display, 1)) << "B.JPG, the next";
+  ASSERT_EQ(PrefetchedWhenIdle(*display), 1) << "B.JPG, the next";
 
   ClickItem(1);
   EXPECT_EQ(Label(), "B.JPG");
   EXPECT_EQ(Caption(), "Second");
   EXPECT_EQ(Shown(), QSize(600, 800));
-  ASSERT_TRUE(PrefetchedWithin(*display, 2)) << "C.JPG, then a.jpg";
+  ASSERT_EQ(PrefetchedWhenIdle(*display), 2) << "C.JPG, then A.JPG";
 
   // Changed on disc after it was read ahead: shown as it is now.
   disc_.AddFile(kFigures + "C.JPG", SolidJpeg({300, 300}, Qt::magenta));
@@ -1021,16 +1113,35 @@ TEST_F(ListBoxTest, ItemsAreBytesWithBoundsChecks) {
   EXPECT_EQ(box_.model()->rowCount(), 0);
 }
 
+// The view learns of the rows the program appends in one insertion, however
+// many they are, before it handles its next event.
 TEST_F(ListBoxTest, LongListsReachTheViewInOneBatch) {
   box_.Items().Clear();
+  QApplication::processEvents();
+  QSignalSpy inserted(box_.model(), &QAbstractItemModel::rowsInserted);
+  ASSERT_TRUE(inserted.isValid());
   for (int i = 0; i < 100000; ++i) box_.Items().Add("P" + std::to_string(i) + ".JPG");
   box_.SetItemIndex(99999);
   EXPECT_EQ(box_.model()->rowCount(), 100000);
   EXPECT_EQ(box_.ItemIndex(), 99999);
+  ASSERT_EQ(inserted.count(), 1) << "one batch";
+  EXPECT_EQ(inserted[0][1].toInt(), 0);
+  EXPECT_EQ(inserted[0][2].toInt(), 99999);
   QApplication::processEvents();
+  EXPECT_EQ(inserted.count(), 1) << "nothing told twice";
   const QModelIndex last = box_.model()->index(99999, 0);
   EXPECT_TRUE(box_.viewport()->rect().intersects(box_.visualRect(last))) << "scrolled into view";
   EXPECT_EQ(box_.visualRect(last).height(), 13);
+
+  // Rows added later, with nothing asked of the list: one more batch, told
+  // by the time the events have run.
+  box_.Items().Add("LATE1.JPG");
+  box_.Items().Add("LATE2.JPG");
+  QApplication::processEvents();
+  ASSERT_EQ(inserted.count(), 2);
+  EXPECT_EQ(inserted[1][1].toInt(), 100000);
+  EXPECT_EQ(inserted[1][2].toInt(), 100001);
+  EXPECT_EQ(box_.model()->rowCount(), 100002);
   EXPECT_TRUE(clicks_.empty());
 }
 

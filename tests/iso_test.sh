@@ -92,11 +92,38 @@ unset DISPLAY WAYLAND_DISPLAY
 disc="$work/disc"
 mkdir -p "$disc"
 cp "$work/autorun.sh" "$disc/autorun.sh"
-printf '#!/bin/sh\npwd -P > started-in.txt\n' >"$disc/TesselCD"
+printf '#!/bin/sh\npwd -P > started-in.txt\necho $$ > pid.txt\n' >"$disc/TesselCD"
 chmod 0755 "$disc/TesselCD"
-(cd / && sh "$disc/autorun.sh") || fail "autorun.sh did not start the program"
+# The program takes autorun.sh's place (exec): it runs as the process that
+# was started, so whoever started it can end it.
+(cd / && sh -c 'echo $$ > "$1/shell-pid.txt"; exec sh "$1/autorun.sh"' sh "$disc") ||
+  fail "autorun.sh did not start the program"
 [[ "$(cat "$disc/started-in.txt" 2>/dev/null)" == "$(cd "$disc" && pwd -P)" ]] ||
   fail "the program did not start in the disc root"
+[[ -s "$disc/pid.txt" && "$(cat "$disc/pid.txt")" == "$(cat "$disc/shell-pid.txt")" ]] ||
+  fail "autorun.sh did not hand its process to the program (exec)"
+
+# A program that needs a library this system lacks is not started; autorun.sh
+# names the library, with the loader's status.
+if command -v cc >/dev/null && command -v patchelf >/dev/null &&
+  printf 'int main(void) { return 0; }\n' >"$work/needs.c" &&
+  cc "$work/needs.c" -o "$work/needs" -Wl,--no-as-needed -lm 2>/dev/null; then
+  cp "$disc/TesselCD" "$work/stand-in"
+  patchelf --add-needed libTesselNowhere.so.7 "$work/needs"
+  cp "$work/needs" "$disc/TesselCD"
+  rm -f "$disc/started-in.txt"
+  status=0
+  (cd / && sh "$disc/autorun.sh") 2>"$work/missing.txt" || status=$?
+  [[ $status -eq 127 ]] || fail "autorun.sh ended with $status for a missing library, expected 127"
+  if ! { grep -q "lacks libraries" "$work/missing.txt" && grep -q "libTesselNowhere.so.7" "$work/missing.txt"; }; then
+    fail "autorun.sh did not name the missing library: $(cat "$work/missing.txt")"
+  fi
+  cp "$work/stand-in" "$disc/TesselCD"
+elif [[ -n ${TESSEL_REQUIRE_TOOLS:-} ]]; then
+  fail "cc or patchelf missing: the missing-library case cannot run"
+else
+  echo "note: no C compiler or patchelf here; the missing-library case is not run"
+fi
 
 chmod 0644 "$disc/TesselCD"
 rm -f "$disc/started-in.txt"
@@ -121,6 +148,9 @@ if mount -t tmpfs -o noexec,size=4m tmpfs "$noexec" 2>/dev/null; then
   fi
   grep -q "noexec" "$work/noexec.txt" || fail "autorun.sh did not name the noexec mount"
   grep -q "remount,exec" "$work/noexec.txt" || fail "autorun.sh did not say how to remount"
+elif [[ -n ${TESSEL_REQUIRE_TOOLS:-} ]]; then
+  # The test command runs as root, where it can always mount.
+  fail "cannot mount a noexec tmpfs, so the noexec case cannot run"
 else
   echo "note: no noexec mount possible here; that case is not run"
 fi

@@ -182,7 +182,9 @@ TEST_F(MainWindowTest, ScreenReadersSeeAFrameWithPushButtonsTheLogoNamedByItsAdd
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(logo);
   EXPECT_EQ(iface->text(QAccessible::Description), "http://veltra.example.org/");
   iface->actionInterface()->doAction(press);
-  for (int i = 0; i < 50 && app_->shell.calls.empty(); ++i) QTest::qWait(10);
+  // The press action clicks as the keyboard does, after the button has
+  // shown itself pressed for a moment.
+  QTest::qWaitFor([&] { return !app_->shell.calls.empty(); }, 5000);
   ASSERT_EQ(app_->shell.calls.size(), 1u) << "the press does what a click does";
   EXPECT_EQ(app_->shell.calls[0].file, logo->Hint());
   EXPECT_EQ(logo->focusPolicy(), Qt::NoFocus);

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "launch/launch_services.h"
@@ -27,6 +28,11 @@ TPhotoForm::TPhotoForm(QWidget* owner) : TForm(owner), ui(std::make_unique<Ui::P
 TPhotoForm::~TPhotoForm() = default;
 
 namespace {
+TPhotoForm::IndexReader& IndexReaderInUse() {
+  static TPhotoForm::IndexReader reader;
+  return reader;
+}
+
 // The busy cursor while a large index loads (the window is not up yet, so
 // nothing else tells the user that the program is working).
 class BusyCursor {
@@ -42,11 +48,15 @@ void TPhotoForm::LoadPhotoIndex() {
   PhotoIndexLoad loaded;
   {
     const BusyCursor busy;
-    loaded = LoadPhotoIndexFile(GalleryFolder() + kPhotoIndexFileName, PhotoIndex);
+    const std::string path = GalleryFolder() + kPhotoIndexFileName;
+    const IndexReader& reader = IndexReaderInUse();
+    loaded = reader ? reader(path, PhotoIndex) : LoadPhotoIndexFile(path, PhotoIndex);
   }
   if (loaded == PhotoIndexLoad::kCannotOpen)
     ShowMessage("Error opening file photo gallery index file");
 }
+
+void TPhotoForm::SetIndexReader(IndexReader reader) { IndexReaderInUse() = std::move(reader); }
 
 void TPhotoForm::FormCreate(QObject*) {
   Dispatch([&] { ui->CatGroup->SetItemIndex(0); });

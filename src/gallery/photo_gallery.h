@@ -4,6 +4,7 @@
 // right. Everything it shows comes from the photo index and the pictures in
 // the gallery folder. Built, shown modally and destroyed by its caller.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,12 @@ class TPhotoForm : public TForm {
   // Appends the records of GalleryFolder() + "photogallery.txt" to the
   // index; reports an index that cannot be opened itself.
   void LoadPhotoIndex();
+
+  // What reads the index file for LoadPhotoIndex: LoadPhotoIndexFile, or a
+  // reader a test puts in place (a slow one, to look at the window while
+  // it reads). An empty one puts LoadPhotoIndexFile back.
+  using IndexReader = std::function<PhotoIndexLoad(const std::string& path, ::PhotoIndex& index)>;
+  static void SetIndexReader(IndexReader reader);
 
  public slots:
   void FormCreate(QObject* Sender);

@@ -81,6 +81,10 @@ void TImageAspect::SetPrefetchBudget(int pictures) {
 
 int TImageAspect::PrefetchedCount() const { return prefetch_ ? prefetch_->ReadyCount() : 0; }
 
+void TImageAspect::WaitPrefetchIdle() {
+  if (prefetch_) prefetch_->WaitIdle();
+}
+
 QRect TImageAspect::DrawRect() const { return DrawRect(size(), held_->Size()); }
 
 QSize TImageAspect::DeviceSize(const QRect& rect, qreal devicePixelRatio) const {

@@ -81,6 +81,9 @@ class TImageAspect : public QWidget {
   void SetPrefetchBudget(int pictures);
   // Pictures ready now (for tests).
   int PrefetchedCount() const;
+  // Waits until the read-ahead has nothing waiting to be made and nothing
+  // being made (for tests); returns at once when nothing is read ahead.
+  void WaitPrefetchIdle();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

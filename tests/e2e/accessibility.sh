@@ -12,10 +12,11 @@ demo=$2
 python=/usr/bin/python3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
+# shellcheck source=tests/e2e/common.sh
+source "$here/common.sh"
 if ! command -v dbus-run-session >/dev/null || [[ ! -x /usr/libexec/at-spi-bus-launcher ]] ||
   ! "$python" -c 'import pyatspi' 2>/dev/null || ! command -v import >/dev/null; then
-  echo "SKIP: dbus-run-session, at-spi2-core, python3-pyatspi or ImageMagick missing"
-  exit 0
+  e2e_tools_missing "dbus-run-session, at-spi2-core, python3-pyatspi or ImageMagick missing"
 fi
 # Everything below runs in a D-Bus session of its own.
 if [[ -z ${TESSEL_A11Y_SESSION:-} ]]; then
@@ -34,8 +35,8 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# shellcheck source=tests/e2e/common.sh
-source "$here/common.sh"
+# shellcheck source=tests/e2e/menu_buttons.sh
+source "$here/menu_buttons.sh"
 disc="$work/disc"
 e2e_copy_disc "$demo" "$program" "$disc"
 e2e_start_xvfb 1024x768x24 || fail "Xvfb did not start"
@@ -55,14 +56,7 @@ wait_title_gone() {  # wait_title_gone TITLE
   done
   fail "\"$1\" did not close"
 }
-# Strip buttons in the main window's client coordinates (strip at y 459).
-press() {
-  local x
-  case $1 in
-    Report) x=49 ;; Photos) x=191 ;; Database) x=262 ;; About) x=404 ;; Exit) x=546 ;;
-  esac
-  xdotool mousemove --window "$main" "$x" 489 click 1
-}
+press() { menu_click "$main" "$1"; }  # press CAPTION: a button of the menu window
 
 # The about box; its first link pressed through its accessible action does
 # what a click does, and the hover over a link changes no background pixel.
@@ -144,7 +138,7 @@ app_pid=""
   exec ./TesselCD) &
 app_pid=$!
 main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) || fail "main window never appeared"
-xdotool mousemove --window "$main" 120 489 click 1  # "Viewer"
+press Viewer
 wait_window "ArcExplorer Setup" >/dev/null
 tree check "ArcExplorer Setup"
 # The action may answer only once the box is gone: it runs beside the checks.

@@ -2,6 +2,19 @@
 # Shared by the end-to-end scripts (sourced). They set `work` (a scratch
 # folder) and define `fail MESSAGE` before sourcing this.
 
+# e2e_tools_missing WHAT: a script whose tools are not installed here. It is
+# skipped ("SKIP: ", which ctest reports as skipped), except under the test
+# command (scripts/test-all.sh exports TESSEL_REQUIRE_TOOLS=1), which
+# installs every tool the tests use: there a missing tool is a failure.
+e2e_tools_missing() {
+  if [[ -n ${TESSEL_REQUIRE_TOOLS:-} ]]; then
+    echo "FAIL: $1 (TESSEL_REQUIRE_TOOLS is set: the test command installs them)" >&2
+    exit 1
+  fi
+  echo "SKIP: $1"
+  exit 0
+}
+
 # e2e_copy_disc DEMO_DISC PROGRAM DISC: a fresh copy of the demo disc with the
 # program at its root, and a stub xdg-open in $work/bin that appends each of
 # its arguments as a line to $work/opened.

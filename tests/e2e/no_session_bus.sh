@@ -9,9 +9,13 @@ set -euo pipefail
 program=$1
 demo=$2
 
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/e2e/common.sh
+source "$here/common.sh"
+# shellcheck source=tests/e2e/menu_buttons.sh
+source "$here/menu_buttons.sh"
 if ! command -v dbus-launch >/dev/null; then
-  echo "SKIP: dbus-launch missing, so no bus could be started here anyway"
-  exit 0
+  e2e_tools_missing "dbus-launch missing, so no bus could be started here anyway"
 fi
 
 work=$(mktemp -d)
@@ -40,8 +44,6 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# shellcheck source=tests/e2e/common.sh
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 disc="$work/disc"
 e2e_copy_disc "$demo" "$program" "$disc"
 mkdir -p "$work/home"
@@ -53,8 +55,7 @@ app_pid=$!
 
 main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) ||
   fail "main window never appeared"
-# "Exit": the strip starts at y 459, its buttons at y 18, 65 x 25.
-xdotool mousemove --window "$main" 546 489 click 1
+menu_click "$main" Exit
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app_pid" 2>/dev/null && fail "program did not end on Exit"
 wait "$app_pid" || fail "program ended with status $?"

@@ -21,6 +21,8 @@ fail() { echo "FAIL: $*" >&2; [[ -f $work/opened ]] && { echo "recorded:"; cat "
 
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+# shellcheck source=tests/e2e/menu_buttons.sh
+source "$(dirname "${BASH_SOURCE[0]}")/menu_buttons.sh"
 disc="$work/Disc Copy #1"
 e2e_copy_disc "$demo" "$program" "$disc"
 e2e_start_xvfb 1024x768x24 || fail "Xvfb did not start"
@@ -38,12 +40,11 @@ wait_for_line() {  # wait_for_line TEXT
   fail "never received: $1"
 }
 
-# "Readme": the strip starts at y 459, its buttons at y 18, 65 x 25.
-xdotool mousemove --window "$main" 333 489 click 1
+menu_click "$main" Readme
 wait_for_line "$disc/readme.txt"
 
 # "About", then the first mail link of its contact box.
-xdotool mousemove --window "$main" 404 489 click 1
+menu_click "$main" About
 about=$(timeout 10 xdotool search --sync --onlyvisible --name '^About TesselCD$' | head -1) || fail "about box never appeared"
 xdotool mousemove --window "$about" 52 236 click 1
 wait_for_line "mailto:cd@veltra.example.org"
@@ -55,7 +56,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 xdotool search --onlyvisible --name '^About TesselCD$' >/dev/null 2>&1 && fail "Ok did not close the about box"
-xdotool mousemove --window "$main" 546 489 click 1
+menu_click "$main" Exit
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app_pid" 2>/dev/null && fail "program did not end on Exit"
 wait "$app_pid"; status=$?

@@ -39,6 +39,8 @@ fail() {
 
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+# shellcheck source=tests/e2e/menu_buttons.sh
+source "$(dirname "${BASH_SOURCE[0]}")/menu_buttons.sh"
 disc="$work/disc"
 e2e_copy_disc "$demo" "$program" "$disc"
 
@@ -74,14 +76,11 @@ click() {  # click WINDOW X Y, in the window's logical client coordinates
   xdotool mousemove --window "$1" "$(dev "$2")" "$(dev "$3")" click 1
 }
 
-# Strip buttons of the menu window, logical client coordinates (strip at y 459).
-press() {
+# A button of the menu window, at its logical client coordinates.
+press() {  # press CAPTION
   local x
-  case $1 in
-    Report) x=49 ;; Viewer) x=120 ;; Photos) x=191 ;; Database) x=262 ;; About) x=404 ;;
-    Exit) x=546 ;;
-  esac
-  click "$main" "$x" 489
+  x=$(menu_button_x "$1")
+  click "$main" "$x" "$menu_button_y"
 }
 
 run_screen() {  # run_screen WIDTHxHEIGHT SCALE NAME

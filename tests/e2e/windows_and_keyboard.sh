@@ -29,6 +29,8 @@ fail() {
 
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+# shellcheck source=tests/e2e/menu_buttons.sh
+source "$(dirname "${BASH_SOURCE[0]}")/menu_buttons.sh"
 disc="$work/disc"
 e2e_copy_disc "$demo" "$program" "$disc"
 e2e_start_xvfb 1280x1024x24 || fail "Xvfb did not start"
@@ -50,7 +52,7 @@ start_program() {  # start_program [ARGS...]
 }
 
 stop_program() {  # "Exit"; the program must end with exit code 0
-  xdotool mousemove --window "$main" 546 489 click 1
+  menu_click "$main" Exit
   for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
   kill -0 "$app_pid" 2>/dev/null && fail "program did not end on Exit"
   local status=0
@@ -90,14 +92,7 @@ keys() {  # keys WINDOW KEY...
   done
 }
 
-# Strip buttons, client coordinates of the main window (strip at y 459).
-button() {  # button CAPTION -> "X Y"
-  case $1 in
-    Report) echo "49 489" ;; Photos) echo "191 489" ;; Database) echo "262 489" ;;
-    About) echo "404 489" ;;
-  esac
-}
-press() { xdotool mousemove --window "$main" $(button "$1") click 1; }
+press() { menu_click "$main" "$1"; }  # press CAPTION: a button of the menu window
 
 mouse_away() { xdotool mousemove 1279 1023; }
 

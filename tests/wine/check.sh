@@ -163,20 +163,15 @@ on_screen() {
   echo "on the screen ($file): ${titles[*]:-no window}"
 }
 
-# The strip's buttons (forms/main.ui: the strip at y 459, buttons at y 18,
-# 65 x 25, every 71 pixels from x 17).
-captions=(Report Viewer Photos Database Readme About "Explore CD" Exit)
-button_x() {  # button_x CAPTION -> the x of its centre
-  local k
-  for k in "${!captions[@]}"; do
-    [[ ${captions[k]} == "$1" ]] && { echo $((17 + 71 * k + 32)); return; }
-  done
-}
+# The strip's buttons, as every script presses them.
+# shellcheck source=tests/e2e/menu_buttons.sh
+source "$here/../e2e/menu_buttons.sh"
 press() {  # press CAPTION
-  local main
+  local main x
   main=$(main_window)
   [[ -n $main ]] || fail "no menu window; $(on_screen)"
-  click "$main" "$(button_x "$1")" 489
+  x=$(menu_button_x "$1") || fail "no button \"$1\""
+  click "$main" "$x" "$menu_button_y"
 }
 
 fail() { echo "    $*" >&2; exit 1; }
@@ -283,11 +278,12 @@ check_menu() {
     note "picture against $home: RMSE $rmse"
     awk -v r="${rmse:-1}" 'BEGIN { exit !(r < 0.05) }' || fail "the picture is not $home (RMSE ${rmse:-?})"
   fi
-  local k part missing=()
-  for k in "${!captions[@]}"; do
-    part="61x21+$((17 + 71 * k + 2))+479"
-    sees "$file" "$part" 7 "${captions[k]}" ||
-      missing+=("${captions[k]} (read: \"$(reading "$file" "$part" 7)\")")
+  local caption left part missing=()
+  for caption in "${menu_captions[@]}"; do
+    left=$(menu_button_left "$caption")
+    part="$((menu_button_width - 4))x$((menu_button_height - 4))+$((left + 2))+$((menu_button_top + 2))"
+    sees "$file" "$part" 7 "$caption" ||
+      missing+=("$caption (read: \"$(reading "$file" "$part" 7)\")")
   done
   ((${#missing[@]} == 0)) || fail "captions not read: ${missing[*]}"
   note "all eight captions read"
@@ -548,7 +544,7 @@ startup_once() {  # startup_once cold|warm: sets startup_ms; false when a run go
   start_program
   main=$(wait_painted 30) || return 1
   startup_ms=$(($(now_ms) - begin))
-  click "$main" "$(button_x Exit)" 489
+  click "$main" "$(menu_button_x Exit)" "$menu_button_y"
   wait_exit 15 && [[ $(cat "$work/exit-status") == 0 ]]
 }
 
