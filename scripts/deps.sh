@@ -35,7 +35,7 @@ WINE_TEST_PACKAGES="wine wine64 xvfb openbox xdotool x11-utils imagemagick tesse
 # versions pick the sources of qt6-base, qt6-wayland, libjpeg-turbo and
 # libxkbcommon (apt-get source, dpkg-source); nasm, Ninja, Meson and bison
 # to build them.
-LINUX_PACKAGES="cmake g++ debootstrap qt6-base-dev qt6-base-dev-tools qt6-wayland-dev libjpeg62-turbo-dev
+LINUX_PACKAGES="cmake g++ pkg-config debootstrap qt6-base-dev qt6-base-dev-tools qt6-wayland-dev libjpeg62-turbo-dev
   libxkbcommon0 dpkg-dev nasm ninja-build meson bison binutils"
 
 # True when the package is installed (not merely known or half-removed).
