@@ -18,8 +18,12 @@ if ! command -v dbus-run-session >/dev/null || [[ ! -x /usr/libexec/at-spi-bus-l
   ! "$python" -c 'import pyatspi' 2>/dev/null || ! command -v import >/dev/null; then
   e2e_tools_missing "dbus-run-session, at-spi2-core, python3-pyatspi or ImageMagick missing"
 fi
-# Everything below runs in a D-Bus session of its own.
+# Everything below runs in a D-Bus session of its own, with a runtime folder
+# of its own: the accessibility bus puts its socket there (else in
+# ~/.cache/at-spi, where two runs at once would meet).
 if [[ -z ${TESSEL_A11Y_SESSION:-} ]]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
   TESSEL_A11Y_SESSION=1 exec dbus-run-session -- "$0" "$@"
 fi
 
@@ -30,6 +34,7 @@ cleanup() {
   [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
+  [[ $XDG_RUNTIME_DIR == /tmp/tmp.* ]] && rm -rf "$XDG_RUNTIME_DIR"
 }
 trap cleanup EXIT
 

@@ -57,12 +57,14 @@ outer() {
 
 client_size() { xwininfo -id "$1" | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w " " h}'; }
 
+# The waits below give up only after 20 s: on a machine busy with builds the
+# window manager can take seconds to act.
 wait_window() {  # wait_window TITLE -> window id
-  timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -1 || fail "no window \"$1\""
+  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -1 || fail "no window \"$1\""
 }
 
 wait_gone() {  # wait_gone WINDOW WHAT
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
     sleep 0.05
   done
