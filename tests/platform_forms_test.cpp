@@ -10,14 +10,14 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "platform/application.h"
-#include "platform/controls.h"
-#include "platform/forms.h"
-#include "platform/graphics.h"
-#include "platform/picture_prefetch.h"
-#include "platform/radio_group.h"
-#include "platform/status_bar.h"
+#include "picture/picture_prefetch.h"
 #include "support/test_support.h"
+#include "widgets/application.h"
+#include "widgets/controls.h"
+#include "widgets/forms.h"
+#include "widgets/graphics.h"
+#include "widgets/radio_group.h"
+#include "widgets/status_bar.h"
 
 // A form with one button whose handler does what the test asks.
 class ProbeForm : public TForm {
