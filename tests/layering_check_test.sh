@@ -41,8 +41,8 @@ cases=(
   "fail|widgets/accessibility.cpp|#include <app/main.h>"
   "fail|gallery/photo_gallery.cpp|#include \"dialogs/about.h\""
   "fail|checker/picture_checks.cpp|#include \"picture/scaled_picture.h\""
-  "fail|platform/host.h|#pragma once"
-  "fail|disc/disc_paths.cpp|#include \"platform/host.h\""
+  "fail|common/host.h|#pragma once"
+  "fail|disc/disc_paths.cpp|#include \"common/host.h\""
   "fail|host/shell.cpp|#include <QProcess>"
   "fail|checker/main.cpp|#include <QtCore/QString>"
 )

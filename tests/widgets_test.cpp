@@ -613,4 +613,4 @@ TEST(Accessible, TheStatusBarIsNamedByItsText) {
 
 }  // namespace
 
-#include "platform_forms_test.moc"
+#include "widgets_test.moc"
