@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_list_box.h"
-#include "platform/host.h"
+#include "host/host.h"
+#include "widgets/file_list_box.h"
 
 namespace fs = std::filesystem;
 

@@ -41,14 +41,14 @@
 #include <string>
 #include <vector>
 
-#include "jpeg-maker/jpeg_maker.h"
-#include "gallery/photo_gallery.h"
 #include "disc/photo_index.h"
-#include "platform/application.h"
-#include "platform/image_aspect.h"
-#include "platform/jpeg_decoder.h"
-#include "platform/list_box.h"
-#include "platform/radio_group.h"
+#include "gallery/photo_gallery.h"
+#include "jpeg-maker/jpeg_maker.h"
+#include "jpeg/jpeg_decoder.h"
+#include "widgets/application.h"
+#include "widgets/image_aspect.h"
+#include "widgets/list_box.h"
+#include "widgets/radio_group.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off

@@ -25,11 +25,11 @@
 #include <thread>
 #include <vector>
 
-#include "jpeg-maker/jpeg_maker.h"
 #include "gallery/photo_gallery.h"
-#include "platform/application.h"
-#include "platform/image_aspect.h"
-#include "platform/list_box.h"
+#include "jpeg-maker/jpeg_maker.h"
+#include "widgets/application.h"
+#include "widgets/image_aspect.h"
+#include "widgets/list_box.h"
 
 namespace fs = std::filesystem;
 

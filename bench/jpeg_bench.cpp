@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "jpeg-maker/jpeg_maker.h"
-#include "platform/jpeg_decoder.h"
+#include "jpeg/jpeg_decoder.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/jpeg_decoder.h"
+#include "jpeg/jpeg_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   JpegLimits limits;

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "disc/photo_index.h"
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace {
 void Check(bool condition) {

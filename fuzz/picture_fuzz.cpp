@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <exception>
 
-#include "disc/scaled_picture.h"
-#include "platform/exceptions.h"
+#include "host/exceptions.h"
+#include "picture/scaled_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The input's length chooses the display's size, so that every byte is the

@@ -22,6 +22,6 @@ cmake -S "$repo" -B "$build" -G Ninja \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >&2
 cmake --build "$build" -j"$(nproc)" --target TesselCD >&2
 
-program="$build/src/main/TesselCD"
+program="$build/src/app/TesselCD"
 echo "build-linux: $(stat -c %s "$program") bytes, toolchain $toolchain" >&2
 echo "$program"

@@ -30,6 +30,6 @@ cmake -S "$repo" -B "$build" -G Ninja \
   -DTESSEL_BUILD_TESTS=ON >&2
 cmake --build "$build" -j"$(nproc)" >&2
 
-exe="$build/src/main/TesselCD.exe"
+exe="$build/src/app/TesselCD.exe"
 echo "build-windows: $(stat -c %s "$exe") bytes, toolchain $toolchain" >&2
 echo "$exe"

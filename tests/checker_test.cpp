@@ -27,7 +27,7 @@
 #include "checker/parallel.h"
 #include "disc/disc_paths.h"
 #include "disc/photo_index.h"
-#include "platform/host.h"
+#include "host/host.h"
 #include "support/hostile_files.h"
 
 namespace fs = std::filesystem;

@@ -9,11 +9,11 @@
 #include <filesystem>
 
 #include "database/database.h"
-#include "platform/controls.h"
-#include "platform/host.h"
-#include "platform/radio_group.h"
-#include "platform/status_bar.h"
+#include "host/host.h"
 #include "support/test_support.h"
+#include "widgets/controls.h"
+#include "widgets/radio_group.h"
+#include "widgets/status_bar.h"
 
 namespace fs = std::filesystem;
 

@@ -7,10 +7,10 @@
 #include <QTest>
 #include <filesystem>
 
-#include "platform/application.h"
-#include "platform/file_list_box.h"
-#include "platform/host.h"
+#include "host/host.h"
 #include "support/test_support.h"
+#include "widgets/application.h"
+#include "widgets/file_list_box.h"
 
 namespace fs = std::filesystem;
 

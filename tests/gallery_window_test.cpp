@@ -22,13 +22,13 @@
 
 #include "gallery/photo_gallery.h"
 #include "jpeg-maker/jpeg_maker.h"
-#include "platform/application.h"
-#include "platform/controls.h"
-#include "platform/image_aspect.h"
-#include "platform/list_box.h"
-#include "platform/radio_group.h"
 #include "support/hostile_files.h"
 #include "support/test_support.h"
+#include "widgets/application.h"
+#include "widgets/controls.h"
+#include "widgets/image_aspect.h"
+#include "widgets/list_box.h"
+#include "widgets/radio_group.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "platform/jpeg_decoder.h"
+#include "jpeg/jpeg_decoder.h"
 
 #include <gtest/gtest.h>
 

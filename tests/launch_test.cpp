@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/host.h"
+#include "host/shell.h"
 #include "launch/launch_services.h"
-#include "platform/host.h"
-#include "platform/shell.h"
 #include "support/test_support.h"
 
 namespace {

@@ -14,11 +14,11 @@
 #include "dialogs/about.h"
 #include "dialogs/imaps.h"
 #include "gallery/photo_gallery.h"
-#include "main/main_form.h"
-#include "platform/controls.h"
+#include "main_window/main_form.h"
 #include "publications/publications.h"
 #include "support/hostile_files.h"
 #include "support/test_support.h"
+#include "widgets/controls.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 // job waits, as a decode in progress does, until the test lets it finish or
 // the worker gives it up, so every step is ordered without a fixed wait.
 
-#include "platform/picture_prefetch.h"
+#include "picture/picture_prefetch.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "disc/scaled_picture.h"
+#include "picture/scaled_picture.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <map>
 
 #include "disc/disc_paths.h"
-#include "platform/controls.h"
-#include "platform/file_list_box.h"
-#include "platform/host.h"
-#include "platform/radio_group.h"
+#include "host/host.h"
 #include "publications/publications.h"
 #include "support/test_support.h"
+#include "widgets/controls.h"
+#include "widgets/file_list_box.h"
+#include "widgets/radio_group.h"
 
 namespace fs = std::filesystem;
 

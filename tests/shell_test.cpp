@@ -1,4 +1,4 @@
-#include "platform/shell.h"
+#include "host/shell.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host.h"
+#include "host/host.h"
 #include "support/escaped.h"
 
 namespace {

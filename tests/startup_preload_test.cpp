@@ -2,7 +2,7 @@
 // the window shows or raises is what its own load would, and a file the
 // helper has read is not read again.
 
-#include "main/startup_preload.h"
+#include "app/startup_preload.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/exceptions.h"
 #include "jpeg-maker/jpeg_maker.h"
-#include "platform/exceptions.h"
-#include "platform/graphics.h"
+#include "widgets/graphics.h"
 
 // The helper loads the font configuration for the whole process, for Qt to
 // find ready; in this test no one frees it, which the leak checker of a

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "checker/findings.h"
-#include "platform/host.h"
-#include "platform/jpeg_decoder.h"
+#include "host/host.h"
+#include "jpeg/jpeg_decoder.h"
 
 namespace checker {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace checker {
 namespace {

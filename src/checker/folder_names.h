@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace checker {
 

@@ -11,7 +11,7 @@
 
 #include "checker/disc_checks.h"
 #include "checker/findings.h"
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "checker/disc_checks.h"
 #include "checker/index_scan.h"
 #include "disc/photo_index.h"
-#include "platform/sysutils.h"
+#include "host/sysutils.h"
 
 namespace checker {
 namespace {

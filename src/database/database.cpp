@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "host/host.h"
 #include "launch/launch_services.h"
-#include "platform/application.h"
-#include "platform/controls.h"
-#include "platform/host.h"
-#include "platform/radio_group.h"
-#include "platform/status_bar.h"
+#include "widgets/application.h"
+#include "widgets/controls.h"
+#include "widgets/radio_group.h"
+#include "widgets/status_bar.h"
 #include "ui_database.h"
 
 TDatabaseForm::TDatabaseForm(QWidget* owner) : TForm(owner), ui(new Ui::DatabaseForm) {

@@ -3,7 +3,7 @@
 // surficial bulletin and open it through the shell.
 
 #include "disc/disc_paths.h"
-#include "platform/forms.h"
+#include "widgets/forms.h"
 
 namespace Ui {
 class DatabaseForm;

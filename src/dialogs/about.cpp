@@ -1,7 +1,7 @@
 #include "dialogs/about.h"
 
-#include "platform/application.h"
-#include "platform/controls.h"
+#include "widgets/application.h"
+#include "widgets/controls.h"
 #include "ui_about.h"
 
 TAboutBox::TAboutBox(QWidget* owner) : TForm(owner), ui(new Ui::AboutBox) { LoadLayout(*ui); }

@@ -1,7 +1,7 @@
 #pragma once
 // The about box: the program's logo and five contact links.
 
-#include "platform/forms.h"
+#include "widgets/forms.h"
 
 namespace Ui {
 class AboutBox;

@@ -1,8 +1,8 @@
 #include "dialogs/imaps.h"
 
 #include "launch/launch_services.h"
-#include "platform/application.h"
-#include "platform/controls.h"
+#include "widgets/application.h"
+#include "widgets/controls.h"
 #include "ui_imaps.h"
 
 TInteractiveMaps::TInteractiveMaps(QWidget* owner) : TForm(owner), ui(new Ui::InteractiveMaps) {

@@ -2,7 +2,7 @@
 // The GIS viewer setup dialog: tells that the disc carries shapefiles and
 // offers to install the free viewer from the disc.
 
-#include "platform/forms.h"
+#include "widgets/forms.h"
 
 namespace Ui {
 class InteractiveMaps;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/sysutils.h"
+#include "host/sysutils.h"
 
 const char* InstallerRelativePath(InstallerKind kind) {
   switch (kind) {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <limits>
 
-#include "platform/host.h"
-#include "platform/sysutils.h"
+#include "host/host.h"
+#include "host/sysutils.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "disc/disc_paths.h"
-#include "platform/host.h"
+#include "host/host.h"
 
 // One line of the index: seven text fields addressed by position.
 //   1      picture file name, relative to the gallery folder (upper-cased)

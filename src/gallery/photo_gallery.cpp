@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "host/host.h"
 #include "launch/launch_services.h"
-#include "platform/application.h"
-#include "platform/controls.h"
-#include "platform/host.h"
-#include "platform/image_aspect.h"
-#include "platform/list_box.h"
-#include "platform/radio_group.h"
+#include "widgets/application.h"
+#include "widgets/controls.h"
+#include "widgets/image_aspect.h"
+#include "widgets/list_box.h"
+#include "widgets/radio_group.h"
 #include "ui_photogallery.h"
 
 std::string GalleryFolder() { return ProgramFolder() + kGalleryFolder; }

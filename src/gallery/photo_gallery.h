@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "disc/photo_index.h"
-#include "platform/forms.h"
+#include "widgets/forms.h"
 
 namespace Ui {
 class PhotoForm;

@@ -1,8 +1,8 @@
 #include "launch/launch_services.h"
 
-#include "platform/application.h"
-#include "platform/host.h"
-#include "platform/shell.h"
+#include "host/host.h"
+#include "host/shell.h"
+#include "widgets/application.h"
 
 std::string ProgramFolder() { return host::ExtractFilePath(Application()->ExeName()); }
 

@@ -2,10 +2,10 @@
 
 #include "disc/disc_paths.h"
 #include "launch/launch_services.h"
-#include "platform/application.h"
-#include "platform/controls.h"
-#include "platform/file_list_box.h"
-#include "platform/radio_group.h"
+#include "widgets/application.h"
+#include "widgets/controls.h"
+#include "widgets/file_list_box.h"
+#include "widgets/radio_group.h"
 #include "ui_publications.h"
 
 TPublicationForm::TPublicationForm(QWidget* owner) : TForm(owner), ui(new Ui::PublicationForm) {

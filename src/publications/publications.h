@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/forms.h"
+#include "widgets/forms.h"
 
 namespace Ui {
 class PublicationForm;

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <random>
 
-#include "platform/controls.h"
-#include "platform/forms.h"
-#include "platform/radio_group.h"
+#include "widgets/controls.h"
+#include "widgets/forms.h"
+#include "widgets/radio_group.h"
 
 namespace fs = std::filesystem;
 

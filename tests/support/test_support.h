@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/shell.h"
+#include "host/shell.h"
+#include "widgets/application.h"
 
 struct RecordingPresenter : Presenter {
   std::vector<MessageBoxRequest> boxes;

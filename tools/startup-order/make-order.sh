@@ -30,7 +30,7 @@ cmake -S "$repo" -B "$build" -G Ninja \
   -DTESSEL_LINUX_ROOT="$toolchain" -DCMAKE_BUILD_TYPE=MinSizeRel -DTESSEL_STRIP=OFF \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >&2
 cmake --build "$build" -j"$(nproc)" --target TesselCD >&2
-program="$build/src/main/TesselCD"
+program="$build/src/app/TesselCD"
 
 work="$(mktemp -d)"
 xvfb_pid=""

@@ -1,0 +1,287 @@
+#include "picture/scaled_picture.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "host/exceptions.h"
+#include "host/host.h"
+#include "host/sysutils.h"
+#include "jpeg/jpeg_decoder.h"
+
+namespace {
+
+// The allocator is shared with the read-ahead thread: each use takes its own
+// reference, so replacing it never pulls it from under a running call.
+std::mutex allocatorMutex;
+std::shared_ptr<const ScaledPicture::Allocator>& AllocatorSlot() {
+  static std::shared_ptr<const ScaledPicture::Allocator> allocator;
+  return allocator;
+}
+std::shared_ptr<const ScaledPicture::Allocator> CurrentAllocator() {
+  std::lock_guard<std::mutex> lock(allocatorMutex);
+  return AllocatorSlot();
+}
+
+// A byte buffer that keeps its memory from use to use and never clears it:
+// touching fresh pages costs more than decoding a reduced-size picture. When
+// it has to grow, the old block goes first (its contents are not needed and
+// a picture's buffers can be large), so a failed allocation leaves it empty,
+// never pointing at nothing with a capacity. Raises EOutOfMemory then.
+class Buffer {
+ public:
+  std::uint8_t* Ensure(std::size_t size) {
+    if (size > capacity_ || !data_) {
+      data_.reset();
+      capacity_ = 0;
+      size_ = 0;
+      try {
+        const auto allocate = CurrentAllocator();
+        data_ = allocate ? (*allocate)(size)
+                         : std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
+      } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Out of memory");
+      }
+      if (!data_) throw EOutOfMemory("Out of memory");
+      capacity_ = size;
+    }
+    size_ = size;
+    return data_.get();
+  }
+  std::uint8_t* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  void swap(Buffer& other) noexcept {
+    data_.swap(other.data_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(size_, other.size_);
+  }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+};
+
+void ReadFile(const std::string& fileName, Buffer& out) {
+  ReadPictureFile(fileName, [&](std::size_t size) {
+    try {
+      return out.Ensure(size);
+    } catch (const EOutOfMemory&) {
+      throw std::bad_alloc();
+    }
+  });
+}
+
+using TargetFor = ScaledPicture::TargetFor;
+
+}  // namespace
+
+// --- the rules --------------------------------------------------------------------
+
+QRect AspectRect(QSize area, QSize picture) {
+  if (area.isEmpty() || picture.isEmpty()) return {};
+  const long long W = area.width(), H = area.height();
+  const long long pw = picture.width(), ph = picture.height();
+  // sx > sy  <=>  W / pw > H / ph  <=>  W * ph > H * pw
+  if (W * ph > H * pw) return QRect(0, 0, static_cast<int>(pw * H / ph), static_cast<int>(H));
+  return QRect(0, 0, static_cast<int>(W), static_cast<int>(ph * W / pw));
+}
+
+double AspectScale(QSize area, QSize picture) {
+  if (area.isEmpty() || picture.isEmpty()) return 0;
+  const double sx = static_cast<double>(area.width()) / picture.width();
+  const double sy = static_cast<double>(area.height()) / picture.height();
+  return static_cast<long long>(area.width()) * picture.height() >
+                 static_cast<long long>(area.height()) * picture.width()
+             ? sy
+             : sx;
+}
+
+QSize ToDevicePixels(const QRect& rect, qreal devicePixelRatio) {
+  return QSize(static_cast<int>(std::lround(rect.width() * devicePixelRatio)),
+               static_cast<int>(std::lround(rect.height() * devicePixelRatio)));
+}
+
+PictureKind PictureKindOf(std::string_view fileName) {
+  std::string ext = AnsiUpperCase(ExtractFileExt(fileName));
+  if (ext == ".JPG" || ext == ".JPEG") return PictureKind::kJpeg;
+  if (ext == ".BMP" || ext == ".ICO") return PictureKind::kRaster;
+  if (!ext.empty()) ext.erase(0, 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
+}
+
+void ReadPictureFile(const std::string& fileName,
+                     const std::function<std::uint8_t*(std::size_t size)>& storage) {
+  const host::ReadStatus status =
+      host::ReadWholeFile(host::MapPath(fileName), host::kMaxWholeFileSize, storage);
+  if (status.code == host::ReadStatus::Code::kOutOfMemory) throw EOutOfMemory("Out of memory");
+  if (!status.ok()) throw EFOpenError("Cannot open file " + fileName);
+}
+
+// --- ScaledPicture --------------------------------------------------------------
+
+struct ScaledPicture::State {
+  // The picture shown.
+  bool loaded = false;
+  Kind kind = Kind::kJpeg;
+  Buffer bytes;   // the JPEG file, kept for decoding again at a larger scale
+  QSize full;     // the picture's own size
+  int scale = 0;  // JPEG scale denominator
+  QSize decoded;
+  std::size_t stride = 0;
+  Buffer pixels;  // decoded JPEG rows, RGB888
+  QImage raster;  // decoded picture of the other kinds
+  QImage rendered;
+
+  // Where the next picture (or decode) is made before it replaces the above.
+  Buffer spareBytes;
+  Buffer sparePixels;
+  JpegLimits limits;
+  const std::atomic<bool>* cancel = nullptr;
+
+  QImage Decoded() const {
+    if (!loaded) return {};
+    if (kind == Kind::kRaster) return raster;
+    return QImage(pixels.data(), decoded.width(), decoded.height(), static_cast<qsizetype>(stride),
+                  QImage::Format_RGB888);
+  }
+
+  struct JpegOut {
+    QSize full;
+    int scale = 0;
+    QSize decoded;
+    std::size_t stride = 0;
+  };
+
+  // Decodes at the scale `target` needs, into `into`. Raises EJPEG.
+  JpegOut DecodeJpeg(const std::uint8_t* data, std::size_t size, const TargetFor& targetFor,
+                     Buffer& into) const {
+    JpegDecompressor jpeg;
+    jpeg.SetLimits(limits);
+    jpeg.SetCancel(cancel);
+    JpegStatus status = jpeg.Open(data, size);
+    if (!status.ok()) throw EJPEG(status.message);
+    JpegOut out;
+    out.full = QSize(jpeg.ImageWidth(), jpeg.ImageHeight());
+    const QSize target = targetFor(out.full);
+    // Only 1/1, 1/2, 1/4 and 1/8: the library's other M/8 scales decode
+    // through plain C IDCTs, and on a 12 MP photograph 3/8 takes longer
+    // than 1/2 by more than the smaller resample saves (gallery_bench,
+    // BM_ScaleChoice), 5/8 to 7/8 longer than 1/1.
+    out.scale =
+        JpegScaleDenomFor(out.full.width(), out.full.height(), target.width(), target.height());
+    status = jpeg.Start(out.scale);
+    if (!status.ok()) throw EJPEG(status.message);
+    out.decoded = QSize(jpeg.OutputWidth(), jpeg.OutputHeight());
+    // Rows 4-byte aligned, as QImage wants them.
+    out.stride = (static_cast<std::size_t>(out.decoded.width()) * 3 + 3) & ~std::size_t{3};
+    std::uint8_t* rows = into.Ensure(out.stride * static_cast<std::size_t>(out.decoded.height()));
+    status = jpeg.ReadInto(rows, out.stride);
+    if (!status.ok()) throw EJPEG(status.message);
+    return out;
+  }
+
+  void Load(Kind k, const TargetFor& targetFor) {
+    if (k == Kind::kJpeg) {
+      const JpegOut out = DecodeJpeg(spareBytes.data(), spareBytes.size(), targetFor, sparePixels);
+      bytes.swap(spareBytes);
+      pixels.swap(sparePixels);
+      full = out.full;
+      scale = out.scale;
+      decoded = out.decoded;
+      stride = out.stride;
+      raster = QImage();
+    } else {
+      QImage image;
+      if (!image.loadFromData(spareBytes.data(), static_cast<int>(spareBytes.size())))
+        throw EInvalidGraphic("Bitmap image is not valid");
+      image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                              : QImage::Format_RGB32);
+      raster = std::move(image);
+      full = decoded = raster.size();
+      scale = 1;
+    }
+    kind = k;
+    loaded = true;
+    rendered = QImage();
+  }
+
+  // Decodes the JPEG again when `target` needs more than was decoded.
+  void DecodeLargerIfNeeded(QSize target) {
+    if (kind != Kind::kJpeg || scale <= 1) return;
+    if (JpegScaleDenomFor(full.width(), full.height(), target.width(), target.height()) >= scale)
+      return;
+    try {
+      const JpegOut out = DecodeJpeg(
+          bytes.data(), bytes.size(), [&](QSize) { return target; }, sparePixels);
+      pixels.swap(sparePixels);
+      scale = out.scale;
+      decoded = out.decoded;
+      stride = out.stride;
+      rendered = QImage();
+    } catch (...) {
+      // It decoded before; should it fail now, the smaller decode still serves.
+    }
+  }
+};
+
+ScaledPicture::ScaledPicture() : state_(std::make_unique<State>()) {}
+ScaledPicture::~ScaledPicture() = default;
+
+void ScaledPicture::SetAllocator(Allocator allocator) {
+  auto replacement =
+      allocator ? std::make_shared<const Allocator>(std::move(allocator)) : nullptr;
+  std::lock_guard<std::mutex> lock(allocatorMutex);
+  AllocatorSlot() = std::move(replacement);
+}
+
+void ScaledPicture::SetLimits(const JpegLimits& limits) { state_->limits = limits; }
+void ScaledPicture::SetCancel(const std::atomic<bool>* cancel) { state_->cancel = cancel; }
+
+void ScaledPicture::LoadFromFile(const std::string& fileName, const TargetFor& targetFor) {
+  const Kind kind = PictureKindOf(fileName);
+  ReadFile(fileName, state_->spareBytes);
+  state_->Load(kind, targetFor);
+}
+
+void ScaledPicture::LoadFromBytes(Kind kind, const std::uint8_t* data, std::size_t size,
+                                  const TargetFor& targetFor) {
+  std::uint8_t* copy = state_->spareBytes.Ensure(size);
+  if (size > 0) std::copy(data, data + size, copy);
+  state_->Load(kind, targetFor);
+}
+
+bool ScaledPicture::Empty() const { return !state_->loaded; }
+QSize ScaledPicture::Size() const { return state_->loaded ? state_->full : QSize(); }
+int ScaledPicture::DecodeScale() const { return state_->loaded ? state_->scale : 0; }
+QSize ScaledPicture::DecodedSize() const { return state_->loaded ? state_->decoded : QSize(); }
+
+const QImage& ScaledPicture::Render(QSize target, qreal devicePixelRatio) {
+  State& s = *state_;
+  if (!s.loaded || target.isEmpty()) {
+    s.rendered = QImage();
+    return s.rendered;
+  }
+  if (!s.rendered.isNull() && s.rendered.size() == target) {
+    s.rendered.setDevicePixelRatio(devicePixelRatio);
+    return s.rendered;
+  }
+  s.DecodeLargerIfNeeded(target);
+  s.rendered = QImage();  // its memory serves the new one
+  QImage source = s.Decoded();
+  // Qt's smooth scaling is several times faster on 32-bit pixels than on
+  // 24-bit ones, conversion included.
+  if (source.format() == QImage::Format_RGB888) source.convertTo(QImage::Format_RGB32);
+  s.rendered = source.size() == target
+                   ? source
+                   : source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (s.rendered.isNull()) throw EOutOfMemory("Out of memory");
+  s.rendered.setDevicePixelRatio(devicePixelRatio);
+  return s.rendered;
+}

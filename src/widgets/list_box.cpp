@@ -1,0 +1,208 @@
+#include "widgets/list_box.h"
+
+#include <QAbstractListModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
+#include <limits>
+
+#include "host/host.h"
+#include "widgets/application.h"
+#include "widgets/forms.h"
+#include "widgets/item_height.h"
+
+// The texts as bytes in one block. Rows appended by the program are made
+// known to the view in one batch (before the view handles its next event),
+// so filling a long list costs no per-row view work.
+class TListBoxModel : public QAbstractListModel {
+ public:
+  explicit TListBoxModel(QObject* parent) : QAbstractListModel(parent) {}
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(shown_);
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= static_cast<int>(shown_)) return {};
+    if (role == Qt::DisplayRole)
+      return QString::fromStdString(host::Cp1252ToUtf8(At(static_cast<std::size_t>(index.row()))));
+    return {};
+  }
+
+  std::size_t Count() const { return ends_.size(); }
+  std::string_view At(std::size_t i) const {
+    const std::size_t from = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(from, ends_[i] - from);
+  }
+
+  void Clear() {
+    beginResetModel();
+    text_.clear();
+    ends_.clear();
+    shown_ = 0;
+    endResetModel();
+  }
+
+  void Add(std::string_view item) {
+    if (ends_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
+      throw EOutOfMemory("Out of memory");
+    text_.append(item);
+    ends_.push_back(text_.size());
+    if (!flushPosted_) {
+      flushPosted_ = true;
+      QMetaObject::invokeMethod(
+          this, [this] { Flush(); }, Qt::QueuedConnection);
+    }
+  }
+
+  // Tells the view about rows added since the last call.
+  void Flush() {
+    flushPosted_ = false;
+    if (shown_ >= ends_.size()) return;
+    beginInsertRows({}, static_cast<int>(shown_), static_cast<int>(ends_.size() - 1));
+    shown_ = ends_.size();
+    endInsertRows();
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+  std::size_t shown_ = 0;
+  bool flushPosted_ = false;
+};
+
+// --- TListItems -----------------------------------------------------------------
+
+void TListItems::Clear() { model_->Clear(); }
+void TListItems::Add(std::string_view item) { model_->Add(item); }
+int TListItems::Count() const { return static_cast<int>(model_->Count()); }
+
+std::string_view TListItems::Strings(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= model_->Count())
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  return model_->At(static_cast<std::size_t>(index));
+}
+
+// --- TListBox -------------------------------------------------------------------
+
+TListBox::TListBox(QWidget* parent) : QListView(parent), items_(nullptr) {
+  // Assigned only once it exists: making it a child already sends events.
+  model_ = new TListBoxModel(this);
+  items_.model_ = model_;
+  setModel(model_);
+  setItemDelegate(new TFixedHeightDelegate(itemHeight_, this));
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setTextElideMode(Qt::ElideNone);
+}
+
+TListBox::~TListBox() = default;
+
+void TListBox::setItemHeight(int height) {
+  itemHeight_ = std::max(1, height);
+  // Uniform sizes are measured once; make the view measure again.
+  setUniformItemSizes(false);
+  setUniformItemSizes(true);
+}
+
+int TListBox::ItemIndex() const {
+  const QItemSelectionModel* sel = selectionModel();
+  const QModelIndex current = sel->currentIndex();
+  if (current.isValid() && sel->isSelected(current)) return current.row();
+  const QModelIndexList rows = sel->selectedIndexes();
+  return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TListBox::SetItemIndex(int index) {
+  model_->Flush();
+  if (index < 0 || index >= model_->rowCount()) {
+    selectionModel()->clearSelection();
+    selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+    return;
+  }
+  const QModelIndex item = model_->index(index);
+  selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+  scrollTo(item);
+}
+
+bool TListBox::event(QEvent* event) {
+  if (model_) model_->Flush();
+  return QListView::event(event);
+}
+
+bool TListBox::viewportEvent(QEvent* event) {
+  if (model_) model_->Flush();
+  return QListView::viewportEvent(event);
+}
+
+QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex& index,
+                                                               const QEvent* event) const {
+  // A single-selection list box keeps its selection: Ctrl+click on the
+  // selected item does not clear it.
+  const auto flags = QListView::selectionCommand(index, event);
+  if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+    return QItemSelectionModel::NoUpdate;
+  return flags;
+}
+
+template <class Base>
+void TListBox::ByUser(Base&& base) {
+  const int before = ItemIndex();
+  base();
+  const int after = ItemIndex();
+  // Nothing of this object is used after the handler: it may close the form.
+  if (after != before && after >= 0) emit OnClick(this);
+}
+
+void TListBox::mousePressEvent(QMouseEvent* event) {
+  ByUser([&] { QListView::mousePressEvent(event); });
+}
+
+void TListBox::mouseMoveEvent(QMouseEvent* event) {
+  ByUser([&] { QListView::mouseMoveEvent(event); });
+}
+
+void TListBox::mouseReleaseEvent(QMouseEvent* event) {
+  ByUser([&] { QListView::mouseReleaseEvent(event); });
+}
+
+void TListBox::keyPressEvent(QKeyEvent* event) {
+  ByUser([&] { QListView::keyPressEvent(event); });
+}
+
+// --- TLabel ---------------------------------------------------------------------
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+
+void TLabel::SetCaption(std::string_view caption) {
+  caption_ = std::string(caption);
+  setText(QString::fromStdString(host::Cp1252ToUtf8(caption_)));
+  if (autoSize_) adjustSize();
+}
+
+void TLabel::setCaption(const QString& caption) {
+  std::string bytes;
+  host::Utf8ToCp1252(caption.toStdString(), bytes);
+  SetCaption(bytes);
+}
+
+void TLabel::setAutoSize(bool autoSize) {
+  autoSize_ = autoSize;
+  if (autoSize_) adjustSize();
+}
+
+// --- TScrollBox -----------------------------------------------------------------
+
+TScrollBox::TScrollBox(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
+
+void TScrollBox::setBorderStyle(const QString& style) {
+  setFrameShape(style == QLatin1String("bsSingle") ? QFrame::StyledPanel : QFrame::NoFrame);
+  RealignChildren(this);
+}
+
+void TScrollBox::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  RealignChildren(this);
+}

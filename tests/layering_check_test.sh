@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Usage: layering_check_test.sh LAYERING_TEST
+#
+# The layering check on small trees: a tree that keeps to the layers passes,
+# and each way of breaking them (one file added to that tree) fails.
+set -euo pipefail
+
+check="${1:?usage: layering_check_test.sh LAYERING_TEST}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# A tree that keeps to the layers: each folder includes its own and lower
+# ones, the generated layout headers and system headers with a folder.
+make_tree() {
+  local root="$1"
+  mkdir -p "$root"/{host,jpeg,disc,picture,checker,widgets,launch,dialogs,gallery}
+  mkdir -p "$root"/{publications,database,main_window,app}
+  printf '#pragma once\n#include <string>\n#include <sys/stat.h>\n' >"$root/host/host.h"
+  printf '#include "jpeg/jpeg_decoder.h"\n' >"$root/jpeg/jpeg_decoder.cpp"
+  printf '#include <QString>\n#include "host/host.h"\n' >"$root/disc/photo_index.h"
+  printf '#include "disc/photo_index.h"\n#include "jpeg/jpeg_decoder.h"\n' >"$root/picture/scaled_picture.h"
+  printf '#include "disc/photo_index.h"\n#include "host/host.h"\n' >"$root/checker/findings.cpp"
+  printf '#include "picture/scaled_picture.h"\n' >"$root/widgets/graphics.cpp"
+  printf '#include "widgets/graphics.h"\n' >"$root/launch/launch_services.cpp"
+  printf '#include "launch/launch_services.h"\n#include "ui_about.h"\n' >"$root/dialogs/about.cpp"
+  printf '#include "widgets/forms.h"\n' >"$root/gallery/photo_gallery.h"
+  printf '#include "widgets/forms.h"\n' >"$root/publications/publications.h"
+  printf '#include "disc/disc_paths.h"\n' >"$root/database/database.h"
+  printf '#include "dialogs/about.h"\n#include "gallery/photo_gallery.h"\n' >"$root/main_window/main_form.cpp"
+  printf '#include <fontconfig/fontconfig.h>\n#include "main_window/main_form.h"\n' >"$root/app/main.cpp"
+}
+
+failures=0
+# expected status | file added to the tree | its text
+cases=(
+  "pass|app/startup_preload.cpp|#include \"widgets/graphics.h\""
+  "fail|host/file_stamp.cpp|#include \"widgets/application.h\""
+  "fail|disc/photo_index.cpp|#include \"picture/scaled_picture.h\""
+  "fail|jpeg/jpeg_decoder.h|#include \"disc/photo_index.h\""
+  "fail|widgets/list_box.cpp|#  include \"main_window/main_form.h\""
+  "fail|widgets/accessibility.cpp|#include <app/main.h>"
+  "fail|gallery/photo_gallery.cpp|#include \"dialogs/about.h\""
+  "fail|checker/picture_checks.cpp|#include \"picture/scaled_picture.h\""
+  "fail|common/host.h|#pragma once"
+  "fail|disc/disc_paths.cpp|#include \"common/host.h\""
+  "fail|host/shell.cpp|#include <QProcess>"
+  "fail|checker/main.cpp|#include <QtCore/QString>"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r expected file text <<<"$entry"
+  tree="$work/$(printf '%s' "$file" | tr '/.' '__')"
+  make_tree "$tree"
+  mkdir -p "$(dirname "$tree/$file")"
+  printf '%s\n' "$text" >>"$tree/$file"
+  if "$check" "$tree" >"$tree.log" 2>&1; then got=pass; else got=fail; fi
+  if [[ "$got" != "$expected" ]]; then
+    echo "FAIL: $file with '$text': expected $expected, got $got" >&2
+    cat "$tree.log" >&2
+    failures=$((failures + 1))
+  fi
+done
+(( failures == 0 )) || exit 1
+echo "the layering check passes the tree that keeps to the layers and fails the $(( ${#cases[@]} - 1 )) that do not"
