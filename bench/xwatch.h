@@ -117,6 +117,10 @@ inline bool StartServer(Server& server, std::string& why) {
     for (int i = 0; i < 100; ++i) {
       if (Display* d = XOpenDisplay(server.display.c_str())) {
         XCloseDisplay(d);
+        // Ours, not another server that took the number first (ours then
+        // ends at once).
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (::waitpid(server.pid, nullptr, WNOHANG) == server.pid) break;
         return true;
       }
       if (::waitpid(server.pid, nullptr, WNOHANG) == server.pid) break;
