@@ -11,7 +11,7 @@ BUILD_PACKAGES="cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg
 RUN_PACKAGES="xdg-utils fonts-dejavu-core fonts-liberation2"
 # A virtual X server, a window manager and the tools to find, close and
 # photograph windows on it.
-HEADLESS_PACKAGES="xvfb xdotool x11-utils openbox imagemagick"
+HEADLESS_PACKAGES="xvfb xdotool x11-utils openbox imagemagick wmctrl"
 # Tests, benchmarks, fuzzing (clang with its sanitizer runtime), xorriso for the disc image,
 # debootstrap for the clean systems the disc is tried on, and the X libraries
 # of the start-up benchmark's watcher; the accessibility bus in a private

@@ -68,5 +68,8 @@ wait_gone() {  # wait_gone WINDOW WHAT
     xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
     sleep 0.05
   done
-  fail "$2 did not close"
+  # What the window manager had active and where the keyboard was, for the
+  # failure's report.
+  fail "$2 did not close (active: $(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed 's/.*# //')," \
+    "focus: $(xdotool getwindowfocus 2>/dev/null), the window: $1)"
 }

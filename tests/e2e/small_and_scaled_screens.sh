@@ -132,7 +132,9 @@ run_screen() {  # run_screen WIDTHxHEIGHT SCALE NAME
   local viewer
   viewer=$(wait_window "ArcExplorer Setup")
   expect_on_screen "$viewer" "viewer setup dialog"
-  xdotool windowactivate --sync "$viewer" key alt+F4  # its close box
+  # Its close box: the window manager's close request, which needs no
+  # keyboard focus (the keyboard paths are windows_and_keyboard.sh's).
+  wmctrl -i -c "$viewer"
   wait_gone "$viewer" "viewer setup dialog"
 
   press Photos
