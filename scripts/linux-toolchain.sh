@@ -26,6 +26,8 @@ jobs="${JOBS:-$(nproc)}"
 toolchain_file="$repo/cmake/toolchains/linux-x86_64.cmake"
 shim_source="$repo/cmake/toolchains/glibc-compat.c"
 source "$repo/scripts/debian-sources.sh"
+# shellcheck source=scripts/toolchain-cache.sh
+source "$repo/scripts/toolchain-cache.sh"
 
 # The sources: the versions of Debian's packages that this machine has, so Qt
 # matches Debian's Qt host tools (moc, rcc, uic, qtwaylandscanner) exactly.
@@ -106,23 +108,12 @@ $(cat "$toolchain_file" "$shim_source")"
 key="$(printf '%s' "$recipe" | sha256sum | cut -c1-16)"
 dest="$cache/linux-x86_64-$key"
 
-if [[ -f "$dest/complete" ]]; then
-  echo "linux-toolchain: reusing $dest" >&2
-  echo "$dest"
-  exit 0
-fi
+toolchain_reuse linux-toolchain "$dest"
 if [[ $(id -u) -ne 0 ]]; then
   echo "linux-toolchain: making the Debian 11 system root needs root (debootstrap); run as root" >&2
   exit 1
 fi
-
-mkdir -p "$cache"
-exec 9>"$cache/.lock-$key"
-flock 9
-if [[ -f "$dest/complete" ]]; then
-  echo "$dest"
-  exit 0
-fi
+toolchain_lock linux-toolchain "$cache" "$key" "$dest"
 
 started=$SECONDS
 # The steps done so far are stamped in the work folder; without it, the

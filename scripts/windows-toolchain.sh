@@ -20,6 +20,8 @@ cache="${TESSEL_TOOLCHAIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tesselcd-toolch
 jobs="${JOBS:-$(nproc)}"
 toolchain_file="$repo/cmake/toolchains/windows-x86_64.cmake"
 source "$repo/scripts/debian-sources.sh"
+# shellcheck source=scripts/toolchain-cache.sh
+source "$repo/scripts/toolchain-cache.sh"
 mingw=x86_64-w64-mingw32
 
 # The sources: the versions of Debian's packages that this machine has, so the
@@ -66,20 +68,8 @@ $(cat "$toolchain_file")"
 key="$(printf '%s' "$recipe" | sha256sum | cut -c1-16)"
 dest="$cache/windows-x86_64-$key"
 
-if [[ -f "$dest/complete" ]]; then
-  echo "windows-toolchain: reusing $dest" >&2
-  echo "$dest"
-  exit 0
-fi
-
-mkdir -p "$cache"
-# One build at a time per recipe; a second caller waits and then reuses it.
-exec 9>"$cache/.lock-$key"
-flock 9
-if [[ -f "$dest/complete" ]]; then
-  echo "$dest"
-  exit 0
-fi
+toolchain_reuse windows-toolchain "$dest"
+toolchain_lock windows-toolchain "$cache" "$key" "$dest"
 
 started=$SECONDS
 work="$cache/work-$key"
