@@ -22,7 +22,9 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-command -v weston >/dev/null || { echo "FAIL: weston is missing (Debian package weston)" >&2; exit 1; }
+for tool in weston weston-screenshooter; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (Debian package weston)" >&2; exit 1; }
+done
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 e2e_copy_disc "$demo" "$program" "$work/disc"
@@ -76,7 +78,7 @@ else
 fi
 
 # What the compositor shows: the background picture has thousands of colours.
-if ((shown == 1)) && command -v weston-screenshooter >/dev/null; then
+if ((shown == 1)); then
   shot=""
   for _ in $(seq 20); do
     sleep 0.5
