@@ -10,6 +10,12 @@ export WINEPREFIX="${TESSEL_WINEPREFIX:-${TMPDIR:-/tmp}/tesselcd-wine-unit}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 wine=$(command -v wine64 || command -v wine)
+# Wine spells Windows names in the character set of the Unix locale: in the
+# C locale (a system with no LANG set) a name outside ASCII cannot be made,
+# and the host tests make such names.
+if [[ "$(locale charmap 2>/dev/null)" != "UTF-8" ]]; then
+  export LC_ALL=C.UTF-8
+fi
 
 # Tests may start at the same time: the prefix is made once, under a lock.
 mkdir -p "$(dirname "$WINEPREFIX")"
