@@ -7,6 +7,7 @@
 #include "app/startup_preload.h"
 #include "host/host.h"
 #include "main_window/main_form.h"
+#include "widgets/accessibility.h"
 #include "widgets/application.h"
 
 int main(int, char* argv[]) {
@@ -24,6 +25,7 @@ int main(int, char* argv[]) {
   try {
     preload.Wait();
     Application()->Initialize();
+    InstallAccessibility();
     Application()->SetTitle("Tessel Interactive CD");
     Application()->CreateForm<TForm1>();
     Application()->Run();

@@ -1,15 +1,12 @@
 #include "widgets/application.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFont>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
+#include <QWidget>
 #include <algorithm>
 
 #include "host/host.h"
-#include "widgets/accessibility.h"
 
 namespace {
 
@@ -17,10 +14,21 @@ QString Display(const std::string& bytes) {
   return QString::fromStdString(host::ToDisplayUtf8(bytes));
 }
 
+// The window a box or dialog opened now belongs to: the modal window on
+// top, or else the active window, or else the main window.
+QWidget* OpeningWindow() {
+  if (QWidget* w = QApplication::activeModalWidget()) return w;
+  if (QWidget* w = QApplication::activeWindow()) return w;
+  QWidget* main = Application()->MainForm();
+  return main && main->isVisible() ? main : nullptr;
+}
+
 class QtPresenter final : public Presenter {
  public:
   int Present(const MessageBoxRequest& request) override {
-    QMessageBox box;
+    // Owned by the window it was raised from, so it stays above it and
+    // gets no taskbar entry of its own; modal to all of the program.
+    QMessageBox box(OpeningWindow());
     box.setWindowTitle(Display(request.caption));
     box.setText(Display(request.text));
     box.setTextFormat(Qt::PlainText);
@@ -47,8 +55,6 @@ class QtPresenter final : public Presenter {
   void Beep(unsigned) override { QApplication::beep(); }
 };
 
-constexpr shell::api::HWND kApplicationWindow = 0x20020;
-
 }  // namespace
 
 TApplication* Application() {
@@ -64,7 +70,6 @@ TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
   terminated_ = false;
-  InstallAccessibility();
   // Closing the last window must not end the program behind our back: only
   // the main window's close does, through Terminate.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -75,38 +80,35 @@ void TApplication::Initialize() {
   QFont::insertSubstitutions("MS Sans Serif", similar);
 }
 
-void TApplication::AdoptForm(TForm* form) {
+void TApplication::AdoptForm(QWidget* form) {
   ownedForms_.push_back(form);
   if (!mainForm_) mainForm_ = form;
-}
-
-void TApplication::FormDestroyed(TForm* form) {
-  ownedForms_.erase(std::remove(ownedForms_.begin(), ownedForms_.end(), form), ownedForms_.end());
-  if (mainForm_ == form) mainForm_ = nullptr;
+  QObject::connect(form, &QObject::destroyed, [this, form] {
+    ownedForms_.erase(std::remove(ownedForms_.begin(), ownedForms_.end(), form), ownedForms_.end());
+    if (mainForm_ == form) mainForm_ = nullptr;
+  });
 }
 
 void TApplication::Run() {
   if (!mainForm_ || terminated_) return;
-  mainForm_->Show();
+  mainForm_->show();
   if (terminated_) return;
-  QEventLoop loop;
-  loop_ = &loop;
-  dispatch::LoopFrame frame;
-  loop.exec();
-  loop_ = nullptr;
+  running_ = true;
+  QApplication::exec();
+  running_ = false;
 }
 
 void TApplication::Terminate() {
   terminated_ = true;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* form = qobject_cast<TForm*>(w); form && form->loop_) form->loop_->exit();
-  }
-  if (loop_) loop_->exit();
+  // exit() rather than quit(): quit() first asks every window to close,
+  // and the forms' own close rules (the main window's close ends the
+  // program) would run once more.
+  if (running_) QCoreApplication::exit(0);
 }
 
 void TApplication::DestroyForms() {
   while (!ownedForms_.empty()) {
-    TForm* form = ownedForms_.back();
+    QWidget* form = ownedForms_.back();
     ownedForms_.pop_back();
     delete form;
   }
@@ -160,19 +162,10 @@ std::string TApplication::ExeName() const {
   return exeNameOverride_.empty() ? host::ExeName() : exeNameOverride_;
 }
 
-shell::api::HWND TApplication::Handle() const { return kApplicationWindow; }
-
 Presenter* TApplication::SetPresenter(Presenter* presenter) {
   Presenter* old = presenter_ == defaultPresenter_.get() ? nullptr : presenter_;
   presenter_ = presenter ? presenter : defaultPresenter_.get();
   return old;
-}
-
-void TApplication::NotifyModalShown(TForm& form) {
-  if (!modalObserver_) return;
-  QTimer::singleShot(0, &form, [this, f = &form] {
-    if (modalObserver_ && f->IsModal()) modalObserver_(*f);
-  });
 }
 
 void ShowMessage(const std::string& text) { Application()->ShowMessage(text); }
@@ -183,56 +176,27 @@ void MessageBeep(unsigned type) { Application()->Beep(type); }
 
 namespace dispatch {
 namespace {
-Scope* current = nullptr;
-struct PendingClose {
-  QPointer<TForm> form;
-  const Scope* scope;
-};
-std::vector<PendingClose>& Pending() {
-  static std::vector<PendingClose> pending;
-  return pending;
-}
+// Handlers running in the current modal run (or in the program's loop).
+int depth = 0;
 }  // namespace
 
-Scope::Scope() : outer_(current) { current = this; }
+QEvent::Type HandlersDone() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+bool InHandler() { return depth > 0; }
+
+Scope::Scope() { ++depth; }
 
 Scope::~Scope() {
-  auto& pending = Pending();
-  for (std::size_t i = 0; i < pending.size();) {
-    if (pending[i].scope != this) {
-      ++i;
-      continue;
-    }
-    QPointer<TForm> form = pending[i].form;
-    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-    if (form) {
-      try {
-        DeferredCloseNow(form);
-      } catch (...) {
-        Application()->HandleException();
-      }
-    }
-    i = 0;
+  if (--depth > 0) return;
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    QEvent done(HandlersDone());
+    QApplication::sendEvent(modal, &done);
   }
-  current = outer_;
 }
 
-LoopFrame::LoopFrame() : saved_(current) { current = nullptr; }
-LoopFrame::~LoopFrame() { current = saved_; }
-
-bool DeferClose(TForm* form) {
-  if (!current) return false;
-  auto& pending = Pending();
-  for (const auto& p : pending)
-    if (p.form == form) return true;
-  pending.push_back({form, current});
-  return true;
-}
-
-void Forget(TForm* form) {
-  auto& pending = Pending();
-  pending.erase(std::remove_if(pending.begin(), pending.end(),
-                               [form](const PendingClose& p) { return p.form == form; }),
-                pending.end());
-}
+ModalRun::ModalRun() : saved_(depth) { depth = 0; }
+ModalRun::~ModalRun() { depth = saved_; }
 }  // namespace dispatch

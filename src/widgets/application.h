@@ -1,6 +1,7 @@
 #pragma once
 // The application object: title, the one place every message box goes
-// through, the guarded dispatch of event handlers, and the message loop.
+// through, the guarded dispatch of event handlers, and the message loop
+// (QApplication's own). It knows its forms only as Qt widgets.
 
 #include <exception>
 #include <functional>
@@ -8,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <QEvent>
+
 #include "host/exceptions.h"
 #include "host/shell.h"
 
-class TForm;
-class QEventLoop;
+class QWidget;
 
 // Message box flags and results, as the program passes them.
 constexpr unsigned MB_OK = 0x0;
@@ -57,14 +59,16 @@ class TApplication {
   void SetTitle(std::string title) { title_ = std::move(title); }
 
   // Creates a form owned by the application; the first becomes the main
-  // window. Its creation handler runs after its constructor.
+  // window. Its creation handler runs after its constructor. (Defined with
+  // the form class, in widgets/forms.h.)
   template <class T>
   T* CreateForm();
-  TForm* MainForm() const { return mainForm_; }
+  QWidget* MainForm() const { return mainForm_; }
 
-  // Shows the main window (centred first if its layout says so) and
-  // dispatches messages until Terminate.
+  // Shows the main window (centred first if its layout says so) and runs
+  // QApplication's loop until Terminate.
   void Run();
+  // Ends the program's loop, and with it every modal run inside it.
   void Terminate();
   bool Terminated() const { return terminated_; }
   // Destroys the forms the application owns (the main window and with it
@@ -84,15 +88,10 @@ class TApplication {
   // Tests run the program logic against a disc of their own.
   void OverrideExeName(std::string exeName) { exeNameOverride_ = std::move(exeName); }
   // The application's own window, as the shell calls name it.
-  shell::api::HWND Handle() const;
+  shell::api::HWND Handle() const { return 0x20020; }
 
   // Replaces the presenter; nullptr puts the real one back. Returns the old.
   Presenter* SetPresenter(Presenter* presenter);
-
-  // Called each time a form has entered its modal loop and is on screen.
-  // For tests, which drive modal dialogs from it.
-  void SetModalObserver(std::function<void(TForm&)> observer) { modalObserver_ = std::move(observer); }
-  void NotifyModalShown(TForm& form);
 
   // Text of the standard error box for an error that is not the platform's.
   static const char* GenericErrorText();
@@ -100,20 +99,18 @@ class TApplication {
   // last character sorts after ".".
   static std::string ErrorBoxText(const std::string& message);
 
- private:
-  friend class TForm;
-  void AdoptForm(TForm* form);
-  void FormDestroyed(TForm* form);
+ // Takes a new form into the application's keeping (CreateForm).
+  void AdoptForm(QWidget* form);
 
+ private:
   std::string title_;
   std::string exeNameOverride_;
-  TForm* mainForm_ = nullptr;
-  std::vector<TForm*> ownedForms_;
+  QWidget* mainForm_ = nullptr;
+  std::vector<QWidget*> ownedForms_;
   Presenter* presenter_ = nullptr;
   std::unique_ptr<Presenter> defaultPresenter_;
-  QEventLoop* loop_ = nullptr;
+  bool running_ = false;
   bool terminated_ = false;
-  std::function<void(TForm&)> modalObserver_;
 };
 
 // The one application object of the process.
@@ -124,35 +121,33 @@ void MessageBeep(unsigned type);
 
 // Runs an event handler's body. Whatever it raises is reported through the
 // application object and the program goes on; nothing crosses into Qt.
-// A Close requested inside takes effect when the body has returned (after
-// any error report), so the window is still on screen while it is reported.
+// When the outermost handler of a modal run has returned, the modal window
+// is sent dispatch::HandlersDone, so that a close asked for inside the
+// handler is carried out only now, after any error report, while the window
+// stayed on screen.
 namespace dispatch {
+// The event a modal window gets when the handlers it ran have returned.
+QEvent::Type HandlersDone();
+// True while an event handler of the current modal run is running.
+bool InHandler();
 class Scope {
  public:
   Scope();
   ~Scope();
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
-
- private:
-  Scope* outer_;
 };
-// A nested message loop (a modal form's) starts outside any handler: a close
-// asked for by the window system there is carried out at once.
-class LoopFrame {
+// A modal run starts outside any handler, whatever handler opened it.
+class ModalRun {
  public:
-  LoopFrame();
-  ~LoopFrame();
-  LoopFrame(const LoopFrame&) = delete;
-  LoopFrame& operator=(const LoopFrame&) = delete;
+  ModalRun();
+  ~ModalRun();
+  ModalRun(const ModalRun&) = delete;
+  ModalRun& operator=(const ModalRun&) = delete;
 
  private:
-  Scope* saved_;
+  int saved_;
 };
-// Called by TForm::Close: true when the close must wait for the running
-// handler; the form is then closed when that handler's scope ends.
-bool DeferClose(TForm* form);
-void Forget(TForm* form);
 }  // namespace dispatch
 
 template <class F>
@@ -163,14 +158,4 @@ void Dispatch(F&& body) noexcept {
   } catch (...) {
     Application()->HandleException();
   }
-}
-
-#include "widgets/forms.h"
-
-template <class T>
-T* TApplication::CreateForm() {
-  T* form = new T(nullptr);
-  AdoptForm(form);
-  form->AfterConstruction();
-  return form;
 }

@@ -146,7 +146,6 @@ void TPanel::UpdateMargins() {
   if (outer_ != "bvNone") m += bevelWidth_;
   if (inner_ != "bvNone") m += bevelWidth_;
   setContentsMargins(m, m, m, m);
-  RealignChildren(this);
   update();
 }
 
@@ -168,11 +167,6 @@ void TPanel::paintEvent(QPaintEvent*) {
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(r, Qt::AlignCenter, caption_);
   }
-}
-
-void TPanel::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  RealignChildren(this);
 }
 
 // --- TMemo --------------------------------------------------------------------

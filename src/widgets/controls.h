@@ -66,8 +66,8 @@ class TImage : public QWidget {
   bool stretch_ = false;
 };
 
-// A panel: a coloured area with optional bevels and a centred caption; lays
-// out its aligned children.
+// A panel: a coloured area with optional bevels and a centred caption; its
+// docked children are laid out by the form's docking layout.
 class TPanel : public QWidget {
   Q_OBJECT
  public:
@@ -81,7 +81,6 @@ class TPanel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void UpdateMargins();

@@ -1,38 +1,47 @@
 #include "widgets/forms.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
-#include <QTimer>
 #include <QVariant>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
 
 #include "widgets/application.h"
-
-TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window) {
-  setAttribute(Qt::WA_QuitOnClose, false);
-}
-
-TForm::~TForm() {
-  dispatch::Forget(this);
-  if (loop_) loop_->exit();
-  Application()->FormDestroyed(this);
-}
-
-void TForm::AfterConstruction() { emit OnCreate(this); }
+#include "widgets/dock_layout.h"
 
 namespace {
+
+bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
 int IntSetting(const QWidget* w, const char* name, int fallback) {
   QVariant v = w->property(name);
   return v.isValid() ? v.toInt() : fallback;
 }
 QString TextSetting(const QWidget* w, const char* name) { return w->property(name).toString(); }
+
+// Screen readers learn that a form's modal state changed.
+void AnnounceModal(TForm* form) {
+  QAccessible::State modal;
+  modal.modal = true;
+  QAccessibleStateChangeEvent changed(form, modal);
+  QAccessible::updateAccessibility(&changed);
+}
+
 }  // namespace
+
+TForm::TForm(QWidget* owner) : QDialog(owner, Qt::Window) {
+  setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+TForm::~TForm() = default;
+
+void TForm::AfterConstruction() { emit OnCreate(this); }
 
 void TForm::ApplyLayoutSettings() {
   // The layouts were measured with a narrow bitmap font; where it is missing,
@@ -45,14 +54,17 @@ void TForm::ApplyLayoutSettings() {
 
   const bool dialogFrame = TextSetting(this, "BorderStyle") == "bsDialog";
   const QString icons = TextSetting(this, "BorderIcons");
-  Qt::WindowFlags flags = (dialogFrame ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint;
-  // A dialog frame never has minimise or maximise boxes, whatever the icons say.
-  if (!dialogFrame && (icons.isEmpty() || icons.contains("biMinimize")))
-    flags |= Qt::WindowMinimizeButtonHint;
-  if (!dialogFrame && (icons.isEmpty() || icons.contains("biMaximize")))
-    flags |= Qt::WindowMaximizeButtonHint;
+  Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+  if (dialogFrame) {
+    // The fixed dialog frame: no sizing border, no minimise or maximise box
+    // whatever the icons say, and (on Windows, without the system menu
+    // hint) the modal dialog frame with the close box and no caption icon.
+    flags |= Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+  } else {
+    flags |= Qt::Window | Qt::WindowSystemMenuHint;
+    if (icons.isEmpty() || icons.contains("biMinimize")) flags |= Qt::WindowMinimizeButtonHint;
+    if (icons.isEmpty() || icons.contains("biMaximize")) flags |= Qt::WindowMaximizeButtonHint;
+  }
   setWindowFlags(flags);
 
   const int clientWidth = IntSetting(this, "ClientWidth", 0);
@@ -61,7 +73,7 @@ void TForm::ApplyLayoutSettings() {
   const int outerHeight = IntSetting(this, "Height", 0);
   // No frame is known before the first show: the window starts with the
   // client size, or with the outer size as its client size, and takes its
-  // outer bounds once the window system tells the frame (FitToFrame).
+  // outer bounds once the window system tells the frame (PlaceAtFirstFrame).
   if (clientWidth > 0 && clientHeight > 0)
     resize(clientWidth, clientHeight);
   else if (outerWidth > 0 && outerHeight > 0)
@@ -72,19 +84,18 @@ void TForm::ApplyLayoutSettings() {
   move(designedOrigin_);
   if (dialogFrame) setFixedSize(size());
   centreOnShow_ = TextSetting(this, "Position") == "poScreenCenter";
+  TDockLayout::InstallIn(this);
   layoutLoaded_ = true;
-  RealignChildren(this);
 }
 
 // The bounds are worked out from the client area and the frame's extents as
-// the window system reports them at this moment, not from a frame size
-// remembered from earlier events: a window manager frames the window some
-// time after it is shown, and may tell so without a move or resize.
+// the window system reports them at this moment: a window manager frames the
+// window only after it is shown.
 QMargins TForm::Frame() const {
   if (!windowHandle()) return {};
   // The offscreen platform's stand-in frame is there from the start (and
-  // never fitted to, see FitToFrame); a real one only while the window shows.
-  if (!isVisible() && QGuiApplication::platformName() != QLatin1String("offscreen")) return {};
+  // never placed by, see PlaceAtFirstFrame); a real one only while shown.
+  if (!isVisible() && !Offscreen()) return {};
   const QMargins m = windowHandle()->frameMargins();
   return m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 ? m : QMargins();
 }
@@ -115,6 +126,13 @@ QPoint TForm::CenteredOrigin(const QSize& screen, const QSize& outer) {
           std::max(0, (screen.height() - outer.height()) / 2)};
 }
 
+QPoint TForm::CentredOrigin(const QSize& outer) const {
+  QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!s) return pos();
+  const QRect area = s->geometry();
+  return area.topLeft() + CenteredOrigin(area.size(), outer);
+}
+
 QRect FitIntoArea(const QRect& outer, const QRect& available, bool resizable) {
   QRect r = outer;
   if (resizable) {
@@ -143,180 +161,157 @@ QRect WholeLogicalPixels(const QRect& area, qreal devicePixelRatio) {
 }
 
 QRect TForm::OnScreen(const QRect& outer, bool resizable) const {
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return outer;
+  if (Offscreen()) return outer;
   QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   if (!s || s->availableGeometry().isEmpty()) return outer;
   return FitIntoArea(outer, WholeLogicalPixels(s->availableGeometry(), s->devicePixelRatio()),
                      resizable);
 }
 
-void TForm::ShowWindow() {
-  if (!shownOnce_) {
+void TForm::setVisible(bool visible) {
+  if (visible && !shownOnce_ && !isVisible()) {
     shownOnce_ = true;
+    // Centred by what is known of the outer size before the window system
+    // has framed the window; made exact when it has (PlaceAtFirstFrame).
     if (centreOnShow_) {
-      QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-      if (s) {
-        const QRect area = s->geometry();
-        const QSize outer(Width(), Height());
-        move(OnScreen(QRect(area.topLeft() + CenteredOrigin(area.size(), outer), outer), false)
-                 .topLeft());
-      }
+      const QSize outer(Width(), Height());
+      move(OnScreen(QRect(CentredOrigin(outer), outer), false).topLeft());
+    }
+    if (!Offscreen()) {
+      winId();
+      if (QWindow* w = windowHandle()) w->installEventFilter(this);
     }
   }
+  QDialog::setVisible(visible);
+}
+
+void TForm::Show() {
   show();
-  if (!frameFitted_ && windowHandle()) {
-    windowHandle()->removeEventFilter(this);
-    windowHandle()->installEventFilter(this);
-    framePolls_ = 0;
-    FitToFrame();
-  }
-  if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
+  if (!Offscreen()) raise();
   activateWindow();
   if (!focusWidget()) focusNextChild();
 }
 
-void TForm::Show() { ShowWindow(); }
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+  // The first exposure of the window comes once the window system has put
+  // it on screen in its frame: the one moment the designed bounds are
+  // applied as outer bounds. Later moves and sizes are the user's.
+  if (watched == windowHandle() && event->type() == QEvent::Expose && !placed_ &&
+      windowHandle()->isExposed()) {
+    placed_ = true;
+    windowHandle()->removeEventFilter(this);
+    PlaceAtFirstFrame();
+  }
+  return QDialog::eventFilter(watched, event);
+}
 
-void TForm::FitToFrame() {
-  // The first time the frame is known after the first show, the designed
-  // bounds become outer bounds: a centred form is centred again by its outer
-  // size, a placed form puts its frame at its designed place, and a form
-  // designed by its outer size takes that size; then the bounds are brought
-  // onto the screen's usable area (OnScreen). (A resize runs the form's
-  // resize event, so a size lock applies at once.) Where the window system
-  // never reports a frame (offscreen), nothing changes.
-  if (frameFitted_ || !shownOnce_ || !isVisible()) return;
-  // The offscreen platform's frame is a stand-in: keep the designed values.
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+void TForm::PlaceAtFirstFrame() {
+  // A centred form is centred again by its outer size, a placed form puts
+  // its frame at its designed place, and a form designed by its outer size
+  // takes that size; then the bounds are brought onto the screen's usable
+  // area (OnScreen). A resize runs the form's resize event, so a size lock
+  // applies at once.
   if (isMinimized() || isMaximized() || isFullScreen()) return;
   const QMargins m = Frame();
-  if (m.isNull()) {
-    // Not framed yet. The frame may also come without any event reaching
-    // the form: look again a little later, for a while.
-    if (framePolls_ < 40) {
-      ++framePolls_;
-      QTimer::singleShot(25, this, [this] { FitToFrame(); });
-    }
-    return;
-  }
-  frameFitted_ = true;
   const QSize frameSize(m.left() + m.right(), m.top() + m.bottom());
   const QSize outer = designedOuter_.isValid() ? designedOuter_ : size() + frameSize;
   QPoint origin(Left(), Top());
-  if (centreOnShow_) {
-    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-      const QRect area = s->geometry();
-      origin = area.topLeft() + CenteredOrigin(area.size(), outer);
-    }
-  } else if (hasDesignedOrigin_) {
+  if (centreOnShow_)
+    origin = CentredOrigin(outer);
+  else if (hasDesignedOrigin_)
     origin = designedOrigin_;
-  }
-  // Wherever that is, the screen's usable area shows the window whole; a
-  // resizable window larger than the area is shrunk to it.
-  const QRect placed = OnScreen(QRect(origin, outer), minimumSize() != maximumSize());
+  const bool fixed = minimumSize() == maximumSize();
+  const QRect placed = OnScreen(QRect(origin, outer), !fixed);
   if (placed.topLeft() != QPoint(Left(), Top())) SetOuterOrigin(placed.topLeft());
   if (QSize(Width(), Height()) != placed.size()) {
     const QSize client = placed.size() - frameSize;
-    if (minimumSize() == maximumSize()) setFixedSize(client);
+    if (fixed) setFixedSize(client);
     resize(client);
   }
-  // The window manager answers the requests of the first moments in its own
-  // time, and a late answer to an earlier request can leave the window where
-  // it stood before. Hold the bounds reached here while things settle.
-  const QRect target(Left(), Top(), Width(), Height());
-  for (int delay : {100, 250, 500, 1000}) {
-    QTimer::singleShot(delay, this, [this, target] {
-      if (!isVisible() || isMinimized() || isMaximized() || isFullScreen()) return;
-      if (QRect(Left(), Top(), Width(), Height()) == target) return;
-      SetOuterOrigin(target.topLeft());
-      const QSize client = target.size() - (QSize(Width(), Height()) - size());
-      if (minimumSize() == maximumSize()) setFixedSize(client);
-      resize(client);
-    });
-  }
 }
-
-bool TForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == windowHandle() && !frameFitted_ &&
-      (event->type() == QEvent::Expose || event->type() == QEvent::Move ||
-       event->type() == QEvent::Resize)) {
-    QTimer::singleShot(0, this, [this] { FitToFrame(); });
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-namespace {
-
-// Screen readers learn that a form's modal state changed.
-void AnnounceModal(TForm* form) {
-  QAccessible::State modal;
-  modal.modal = true;
-  QAccessibleStateChangeEvent changed(form, modal);
-  QAccessible::updateAccessibility(&changed);
-}
-
-}  // namespace
 
 int TForm::ShowModal() {
   if (modal_ || isVisible()) throw EInvalidOperation("Cannot make a visible window modal");
-  QEventLoop loop;
+  QPointer<TForm> self(this);
   modal_ = true;
   modalResult_ = mrNone;
-  loop_ = &loop;
-  struct Reset {
-    TForm* form;
-    ~Reset() {
-      form->loop_ = nullptr;
-      form->modal_ = false;
-      AnnounceModal(form);
-      form->hide();
-      form->setWindowModality(Qt::NonModal);
-    }
-  } reset{this};
+  closePending_ = false;
+  // The window it was opened from owns it for the window system: it stays
+  // above that window and has no taskbar entry of its own. (Which object
+  // frees it is the creator's business, as before.)
+  QWidget* opener = QApplication::activeModalWidget();
+  if (!opener) opener = QApplication::activeWindow();
+  if (!opener) opener = Application()->MainForm();
+  if (opener && opener != this && !parentWidget() && opener->isVisible()) {
+    winId();
+    if (windowHandle() && opener->window()->windowHandle())
+      windowHandle()->setTransientParent(opener->window()->windowHandle());
+  }
 
   AnnounceModal(this);
   setWindowModality(Qt::ApplicationModal);
-  ShowWindow();
-  Application()->NotifyModalShown(*this);
-  for (;;) {
-    if (modalResult_ == mrNone && !Application()->Terminated()) {
-      dispatch::LoopFrame frame;
-      loop.exec(QEventLoop::DialogExec);
-    }
-    if (Application()->Terminated()) {
-      if (modalResult_ == mrNone) modalResult_ = mrCancel;
-      break;
-    }
-    if (modalResult_ == mrNone) continue;
-    TCloseAction action = caHide;
-    emit OnClose(this, &action);
-    if (action == caNone) {
-      modalResult_ = mrNone;
-      continue;
-    }
-    if (action == caFree) Release();
-    break;
+  if (!Application()->Terminated()) {
+    dispatch::ModalRun run;
+    Show();
+    exec();
   }
+  if (!self) return mrCancel;
+  if (modalResult_ == mrNone) modalResult_ = mrCancel;
+  modal_ = false;
+  AnnounceModal(this);
+  hide();
+  setWindowModality(Qt::NonModal);
   return modalResult_;
 }
 
 void TForm::SetModalResult(int result) {
   modalResult_ = result;
-  if (modal_ && result != mrNone && loop_) loop_->exit();
+  if (modal_ && result != mrNone && !dispatch::InHandler()) QueueEndModal();
+}
+
+void TForm::QueueEndModal() {
+  // Like a modal loop that looks at the result between two messages: the
+  // form closes once control is back in its loop, not inside the caller.
+  if (endQueued_) return;
+  endQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        endQueued_ = false;
+        EndModal();
+      },
+      Qt::QueuedConnection);
+}
+
+void TForm::EndModal() {
+  if (closing_ || !modal_ || modalResult_ == mrNone || !isVisible()) return;
+  closing_ = true;
+  TCloseAction action = caHide;
+  emit OnClose(this, &action);
+  closing_ = false;
+  if (action == caNone) {
+    modalResult_ = mrNone;
+    return;
+  }
+  // Freed when control is back in the loop that opened the form, never
+  // inside its own modal run.
+  if (action == caFree) Release();
+  QDialog::done(modalResult_);
 }
 
 void TForm::Close() {
-  if (dispatch::DeferClose(this)) return;
-  CloseNow();
-}
-
-void DeferredCloseNow(TForm* form) { form->CloseNow(); }
-
-void TForm::CloseNow() {
+  if (modal_ && dispatch::InHandler()) {
+    closePending_ = true;
+    return;
+  }
   if (modal_) {
     SetModalResult(mrCancel);
     return;
   }
+  CloseNow();
+}
+
+void TForm::CloseNow() {
   TCloseAction action = caHide;
   emit OnClose(this, &action);
   if (action == caNone) return;
@@ -333,9 +328,19 @@ void TForm::CloseNow() {
 }
 
 void TForm::Release() {
-  if (heldByCaller_) return;
-  // Bound to the form itself, so the request dies with a form destroyed first.
-  QTimer::singleShot(0, this, [this] { delete this; });
+  if (!heldByCaller_) deleteLater();
+}
+
+bool TForm::event(QEvent* event) {
+  if (event->type() == dispatch::HandlersDone()) {
+    if (closePending_ && modal_) {
+      closePending_ = false;
+      modalResult_ = mrCancel;
+    }
+    if (modal_ && modalResult_ != mrNone) QueueEndModal();
+    return true;
+  }
+  return QDialog::event(event);
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
@@ -345,57 +350,13 @@ void TForm::closeEvent(QCloseEvent* event) {
   Close();
 }
 
-void TForm::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  FitToFrame();
+void TForm::keyPressEvent(QKeyEvent* event) {
+  // A form is not a Qt dialog to the keyboard: Escape does not close it and
+  // Enter presses no default button; the controls take their own keys.
+  QWidget::keyPressEvent(event);
 }
 
 void TForm::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  RealignChildren(this);
-  FitToFrame();
+  QDialog::resizeEvent(event);
   if (layoutLoaded_) emit OnResize(this);
-}
-
-// --- alignment ----------------------------------------------------------------
-
-void RealignChildren(QWidget* container) {
-  static const char* const kOrder[] = {"alTop", "alBottom", "alLeft", "alRight", "alClient"};
-  QRect r = container->contentsRect();
-  const bool keepDesigned = container->property("AutoScroll").toBool();
-  const QObjectList& kids = container->children();
-  for (const char* pass : kOrder) {
-    for (QObject* o : kids) {
-      auto* w = qobject_cast<QWidget*>(o);
-      if (!w || w->isWindow()) continue;
-      const QVariant align = w->property("Align");
-      if (!align.isValid() || align.toString() != QLatin1String(pass)) continue;
-      QVariant designed = w->property("_designRect");
-      if (!designed.isValid()) {
-        w->setProperty("_designRect", w->geometry());
-        designed = w->geometry();
-      }
-      const QRect d = designed.toRect();
-      const QString a = QLatin1String(pass);
-      if (a == "alTop") {
-        w->setGeometry(r.left(), r.top(), r.width(), w->height());
-        r.setTop(r.top() + w->height());
-      } else if (a == "alBottom") {
-        int top = r.bottom() + 1 - w->height();
-        if (keepDesigned) top = std::max(top, d.top());
-        w->setGeometry(r.left(), top, r.width(), w->height());
-        r.setBottom(std::max(r.top() - 1, top - 1));
-      } else if (a == "alLeft") {
-        w->setGeometry(r.left(), r.top(), w->width(), r.height());
-        r.setLeft(r.left() + w->width());
-      } else if (a == "alRight") {
-        int left = r.right() + 1 - w->width();
-        if (keepDesigned) left = std::max(left, d.left());
-        w->setGeometry(left, r.top(), w->width(), r.height());
-        r.setRight(std::max(r.left() - 1, left - 1));
-      } else {
-        w->setGeometry(r.left(), r.top(), std::max(0, r.width()), std::max(0, r.height()));
-      }
-    }
-  }
 }

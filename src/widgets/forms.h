@@ -1,14 +1,12 @@
 #pragma once
-// The form base: a top-level window built from a stored layout (a uic class),
-// with the creation, close and resize events of the layout, modal showing,
-// close actions, owner-based destruction and designed placement.
+// The form base: a window built from a stored layout (a uic class), with the
+// creation, close and resize events of the layout, modal showing, close
+// actions, owner-based destruction and designed placement. A form is a
+// QDialog: a modal run is QDialog::exec(), freeing on close is deleteLater().
 
+#include <QDialog>
 #include <QPointer>
-#include <QWidget>
 #include <memory>
-
-class QEventLoop;
-class TForm;
 
 // Creates a form with its creation handler run after the constructor, held
 // by the caller: destroyed when the holder goes, normally or by an exception.
@@ -42,7 +40,7 @@ QRect WholeLogicalPixels(const QRect& area, qreal devicePixelRatio);
 
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
-class TForm : public QWidget {
+class TForm : public QDialog {
   Q_OBJECT
 
  public:
@@ -50,19 +48,24 @@ class TForm : public QWidget {
   explicit TForm(QWidget* owner);
   ~TForm() override;
 
-  // Shows the form and runs a modal loop until it is closed; every other
-  // window of the program takes no input meanwhile. Returns the modal result.
+  // Shows the form and runs its modal loop until it is closed; every other
+  // window of the program takes no input meanwhile. The window that was
+  // active is the form's owner window meanwhile (it stays above it and has
+  // no taskbar entry of its own). Returns the modal result.
   int ShowModal();
   void Show();
-  // Closes the form: ends a modal loop with mrCancel, runs the close event
+  // Closes the form: ends a modal run with mrCancel, runs the close event
   // and carries out its close action; the main window's close ends the
-  // program. Inside an event handler this happens once the handler returns.
+  // program. Inside an event handler of a modal form this happens once the
+  // handler has returned (and reported its error, if any).
   void Close();
-  // Frees the form once control is back in the message loop; discarded when
-  // the form is destroyed before.
+  // Frees the form once control is back in the message loop (deleteLater);
+  // nothing when the form is held by its creator.
   void Release();
 
   int ModalResult() const { return modalResult_; }
+  // A result other than mrNone closes a modal form, at once or, inside an
+  // event handler, when the handler has returned.
   void SetModalResult(int result);
   bool IsModal() const { return modal_; }
   // A form held by its creator is freed by it alone: a free-on-close
@@ -93,6 +96,8 @@ class TForm : public QWidget {
   // Runs the creation handler; called once, after the constructor's body.
   void AfterConstruction();
 
+  void setVisible(bool visible) override;
+
  signals:
   // The form's own events; the layout binds them to handlers by name.
   void OnCreate(QObject* Sender);
@@ -107,44 +112,48 @@ class TForm : public QWidget {
     ApplyLayoutSettings();
   }
 
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ApplyLayoutSettings();
-  void ShowWindow();
   void CloseNow();
+  void QueueEndModal();
+  void EndModal();
   // The frame's extents as the window system reports them now; none while
   // the window is hidden or has no frame (offscreen).
   QMargins Frame() const;
   void SetOuterOrigin(const QPoint& origin);
-  void FitToFrame();
+  QPoint CentredOrigin(const QSize& outer) const;
+  void PlaceAtFirstFrame();
 
   int modalResult_ = mrNone;
   bool modal_ = false;
+  bool closing_ = false;
+  bool closePending_ = false;
+  bool endQueued_ = false;
   bool layoutLoaded_ = false;
   bool shownOnce_ = false;
+  bool placed_ = false;
   bool centreOnShow_ = false;
   // The layout's outer size (Width, Height) when it gives one, and its place
   // (Left, Top); empty when the layout gives only its client size.
   QSize designedOuter_;
   QPoint designedOrigin_;
   bool hasDesignedOrigin_ = false;
-  bool frameFitted_ = false;
-  int framePolls_ = 0;
   bool heldByCaller_ = false;
-  QEventLoop* loop_ = nullptr;
-  friend class TApplication;
-  friend void DeferredCloseNow(TForm*);
 };
 
-// Carries out a close that waited for its handler to return.
-void DeferredCloseNow(TForm* form);
+#include "widgets/application.h"
 
-// Lays out the children of a container by their "Align" setting (alTop,
-// alBottom, alLeft, alRight, alClient), in that order, the way the layouts
-// expect. A control aligned to the bottom or right never moves up or left of
-// its designed place: when it does not fit it runs past the edge instead.
-void RealignChildren(QWidget* container);
+template <class T>
+T* TApplication::CreateForm() {
+  T* form = new T(nullptr);
+  AdoptForm(form);
+  form->AfterConstruction();
+  return form;
+}
+

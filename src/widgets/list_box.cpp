@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "host/exceptions.h"
 #include "host/host.h"
-#include "widgets/application.h"
-#include "widgets/forms.h"
 #include "widgets/item_height.h"
 
 // The texts as bytes in one block. Rows appended by the program are made
@@ -199,10 +198,4 @@ TScrollBox::TScrollBox(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame:
 
 void TScrollBox::setBorderStyle(const QString& style) {
   setFrameShape(style == QLatin1String("bsSingle") ? QFrame::StyledPanel : QFrame::NoFrame);
-  RealignChildren(this);
-}
-
-void TScrollBox::resizeEvent(QResizeEvent* event) {
-  QFrame::resizeEvent(event);
-  RealignChildren(this);
 }

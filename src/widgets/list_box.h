@@ -91,15 +91,12 @@ class TLabel : public QLabel {
 };
 
 // A scroll box as the gallery uses it: a container whose children are all
-// aligned (alTop, alClient ...) and laid out whenever it resizes, so they
-// always fill it and no scroll range arises. BorderStyle bsNone (the
-// default here) or bsSingle.
+// docked (alTop, alClient ...) by the form's docking layout, so they always
+// fill it and no scroll range arises. BorderStyle bsNone (the default here)
+// or bsSingle.
 class TScrollBox : public QFrame {
   Q_OBJECT
  public:
   explicit TScrollBox(QWidget* parent = nullptr);
   void setBorderStyle(const QString& style);
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 };

@@ -1,5 +1,10 @@
 #include "support/test_support.h"
 
+#include <QPointer>
+#include <QTimer>
+
+#include "widgets/accessibility.h"
+
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
@@ -41,6 +46,7 @@ AppHarness::AppHarness(const std::string& programFolder) : savedCwd_(fs::current
   Application()->SetPresenter(&presenter);
   shell::SetBackend(&shell);
   Application()->Initialize();
+  InstallAccessibility();
   Application()->SetTitle("Tessel Interactive CD");
   Application()->OverrideExeName(programFolder + "TesselCD");
 }
@@ -48,7 +54,6 @@ AppHarness::AppHarness(const std::string& programFolder) : savedCwd_(fs::current
 AppHarness::~AppHarness() {
   Application()->DestroyForms();
   QApplication::processEvents();
-  Application()->SetModalObserver(nullptr);
   Application()->OverrideExeName("");
   Application()->SetPresenter(nullptr);
   shell::SetBackend(nullptr);
@@ -56,20 +61,29 @@ AppHarness::~AppHarness() {
   fs::current_path(savedCwd_, ec);
 }
 
-ModalScript::ModalScript() {
-  Application()->SetModalObserver([this](TForm& form) {
-    if (steps_.empty()) {
-      ADD_FAILURE() << "unexpected modal form " << form.objectName().toStdString();
-      form.SetModalResult(mrCancel);
-      return;
-    }
-    auto step = std::move(steps_.front());
-    steps_.pop_front();
-    step(form);
-  });
-}
+ModalScript::ModalScript() { QApplication::instance()->installEventFilter(this); }
 
-ModalScript::~ModalScript() { Application()->SetModalObserver(nullptr); }
+ModalScript::~ModalScript() { QApplication::instance()->removeEventFilter(this); }
+
+bool ModalScript::eventFilter(QObject* watched, QEvent* event) {
+  // A form shown for its modal run gets the next step once its run has
+  // started (the step is queued before exec() enters its loop).
+  auto* form = qobject_cast<TForm*>(watched);
+  if (form && event->type() == QEvent::Show && form->IsModal()) {
+    QTimer::singleShot(0, form, [this, f = QPointer<TForm>(form)] {
+      if (!f || !f->IsModal()) return;
+      if (steps_.empty()) {
+        ADD_FAILURE() << "unexpected modal form " << f->objectName().toStdString();
+        f->SetModalResult(mrCancel);
+        return;
+      }
+      auto step = std::move(steps_.front());
+      steps_.pop_front();
+      step(*f);
+    });
+  }
+  return false;
+}
 
 void HoverEnter(QWidget* w) {
   const QPointF local(2, 2);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/shell.h"
-#include "widgets/application.h"
+#include "widgets/forms.h"
 
 struct RecordingPresenter : Presenter {
   std::vector<MessageBoxRequest> boxes;
@@ -70,12 +70,15 @@ class AppHarness {
 // Drives modal forms: each form that enters its modal loop gets the next
 // step, which must end its loop (or the test would hang; a step that runs
 // out closes the form and fails the test).
-class ModalScript {
+class ModalScript : public QObject {
  public:
   ModalScript();
-  ~ModalScript();
+  ~ModalScript() override;
   void Then(std::function<void(TForm&)> step) { steps_.push_back(std::move(step)); }
   int Remaining() const { return static_cast<int>(steps_.size()); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   std::deque<std::function<void(TForm&)>> steps_;
