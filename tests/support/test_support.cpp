@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 #include <fstream>
 #include <random>
 
@@ -48,7 +51,6 @@ AppHarness::AppHarness(const std::string& programFolder) : savedCwd_(fs::current
 AppHarness::~AppHarness() {
   Application()->DestroyForms();
   QApplication::processEvents();
-  Application()->SetModalObserver(nullptr);
   Application()->OverrideExeName("");
   Application()->SetPresenter(nullptr);
   shell::SetBackend(nullptr);
@@ -56,20 +58,70 @@ AppHarness::~AppHarness() {
   fs::current_path(savedCwd_, ec);
 }
 
-ModalScript::ModalScript() {
-  Application()->SetModalObserver([this](TForm& form) {
-    if (steps_.empty()) {
-      ADD_FAILURE() << "unexpected modal form " << form.objectName().toStdString();
-      form.SetModalResult(mrCancel);
-      return;
+ModalScript::ModalScript() { QApplication::instance()->installEventFilter(this); }
+
+ModalScript::~ModalScript() { QApplication::instance()->removeEventFilter(this); }
+
+bool ModalScript::eventFilter(QObject* watched, QEvent* event) {
+  // The show that the program asks for; the window system's own show events
+  // of the same window come after it.
+  if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->isWindow() && w->isModal()) {
+      // Once the modal run is under way, as a user's first click would be.
+      QTimer::singleShot(0, this, [this, shown = QPointer<QWidget>(w)] { Run(shown); });
     }
-    auto step = std::move(steps_.front());
-    steps_.pop_front();
-    step(form);
-  });
+  }
+  return QObject::eventFilter(watched, event);
 }
 
-ModalScript::~ModalScript() { Application()->SetModalObserver(nullptr); }
+void ModalScript::Run(QPointer<QWidget> shown) {
+  if (!shown || !shown->isVisible() || !shown->isModal()) return;
+  auto* form = qobject_cast<TForm*>(shown.data());
+  if (steps_.empty() || !form) {
+    ADD_FAILURE() << "unexpected modal window " << shown->objectName().toStdString();
+    shown->close();
+    if (form) form->SetModalResult(mrCancel);
+    return;
+  }
+  auto step = std::move(steps_.front());
+  steps_.pop_front();
+  step(*form);
+}
+
+void ClickControl(QWidget& form, const char* name) {
+  if (auto* button = Control<QAbstractButton>(form, name)) QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void PickRadio(TRadioGroup* group, int item) {
+  ASSERT_NE(group, nullptr);
+  QAbstractButton* button = group->Button(item);
+  ASSERT_NE(button, nullptr) << "item " << item;
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
+void PickRadio(QWidget& form, const char* group, int item) {
+  PickRadio(Control<TRadioGroup>(form, group), item);
+}
+
+namespace {
+QPoint EntryCentre(QAbstractItemView* list, int row) {
+  QApplication::processEvents();
+  const QRect r = list->visualRect(list->model()->index(row, 0));
+  EXPECT_TRUE(r.isValid()) << "entry " << row;
+  return r.center();
+}
+}  // namespace
+
+void ClickEntry(QAbstractItemView* list, int row) {
+  ASSERT_NE(list, nullptr);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, EntryCentre(list, row));
+}
+
+void DoubleClickEntry(QAbstractItemView* list, int row) {
+  ASSERT_NE(list, nullptr);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, EntryCentre(list, row));
+}
 
 void HoverEnter(QWidget* w) {
   const QPointF local(2, 2);
