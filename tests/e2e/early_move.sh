@@ -45,8 +45,14 @@ e2e_cleanup_more() {
 # Both windows are tried; the script fails at the end when either moved back.
 moved_back=()
 drag_result() {  # drag_result WHAT
-  wait "$drag_pid" || moved_back+=("$1")
+  local status=0
+  wait "$drag_pid" || status=$?
   drag_pid=""
+  case $status in
+    0) ;;
+    1) moved_back+=("$1") ;;
+    *) fail "$1 could not be moved (above)" ;;
+  esac
 }
 
 # --- the menu window ------------------------------------------------------------
