@@ -1,5 +1,6 @@
 # shellcheck shell=bash
 # Usage: source scripts/debian-sources.sh; fetch_debian_sources WORK PACKAGE=VERSION...
+#        unpack_debian_sources WORK PACKAGE=FOLDER...
 #
 # Downloads the Debian source packages into WORK with apt-get source, through
 # a private apt configuration in WORK/apt: deb-src entries for the mirrors
@@ -35,6 +36,16 @@ fetch_debian_sources() {
   [[ $(id -u) -eq 0 ]] && apt_options+=(-o APT::Sandbox::User=root)
   apt-get "${apt_options[@]}" -q update >&2
   (cd "$work" && apt-get "${apt_options[@]}" -q source --download-only "$@" >&2)
+}
+
+# unpack_debian_sources WORK PACKAGE=FOLDER...: unpacks each source package
+# fetched into WORK (Debian's patches applied) into WORK/FOLDER.
+unpack_debian_sources() {
+  local work=$1 pair
+  shift
+  for pair in "$@"; do
+    (cd "$work" && dpkg-source -q -x "${pair%%=*}"_*.dsc "${pair#*=}" >&2) || return 1
+  done
 }
 
 # The first mirror of Debian's main archive that apt uses here (for

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Usage: scripts/linux-toolchain.sh   (as root; prints the toolchain's folder on its last line)
+#        scripts/linux-toolchain.sh --print-key   (only the recipe key; builds nothing)
 #
 # The Linux toolchain of the disc's TesselCD, made only of Debian's packages
 # and their sources: a Debian 11 system root (debootstrap from the mirror this
@@ -81,10 +82,7 @@ wayland_configure=(
 # Sections per function and datum, so the program's link drops what it never
 # calls.
 lean_flags="-ffunction-sections -fdata-sections"
-jpeg_configure=(
-  -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON
-  -DWITH_JPEG8=OFF -DWITH_ARITH_DEC=ON -DWITH_ARITH_ENC=OFF
-)
+# libjpeg-turbo's configure line: jpeg_configure (scripts/toolchain-cache.sh).
 # libxkbcommon with its X11 part (the xcb plugin's keyboard): the keyboard
 # descriptions are the system's, in the usual place.
 xkb_configure=(
@@ -107,6 +105,7 @@ flags: $lean_flags
 $(cat "$toolchain_file" "$shim_source")"
 key="$(printf '%s' "$recipe" | sha256sum | cut -c1-16)"
 dest="$cache/linux-x86_64-$key"
+toolchain_print_key "$key" "$@"
 
 toolchain_reuse linux-toolchain "$dest"
 if [[ $(id -u) -ne 0 ]]; then
@@ -174,22 +173,15 @@ if ! done_step sources; then
   mkdir -p "$work/src"
   fetch_debian_sources "$work/src" "qt6-base=$qt_version" "qt6-wayland=$wayland_version" \
     "libjpeg-turbo=$jpeg_version" "libxkbcommon=$xkb_version"
-  (cd "$work/src" && dpkg-source -q -x qt6-base_*.dsc qtbase >&2 &&
-    dpkg-source -q -x qt6-wayland_*.dsc qtwayland >&2 &&
-    dpkg-source -q -x libjpeg-turbo_*.dsc libjpeg-turbo >&2 &&
-    dpkg-source -q -x libxkbcommon_*.dsc libxkbcommon >&2)
+  unpack_debian_sources "$work/src" qt6-base=qtbase qt6-wayland=qtwayland \
+    libjpeg-turbo=libjpeg-turbo libxkbcommon=libxkbcommon
   finish_step sources
 fi
 
 # --- libjpeg-turbo and libxkbcommon: static, into the root's usr/local ----------
 if ! done_step jpeg; then
-  rm -rf "$work/build-jpeg"
-  cmake -S "$work/src/libjpeg-turbo" -B "$work/build-jpeg" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$dest/toolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG $lean_flags" \
-    -DCMAKE_INSTALL_PREFIX=/usr/local -DCMAKE_INSTALL_DEFAULT_LIBDIR=lib "${jpeg_configure[@]}" >&2
-  cmake --build "$work/build-jpeg" -j"$jobs" >&2
-  DESTDIR="$root" cmake --install "$work/build-jpeg" >&2
+  toolchain_build_jpeg "$work/src/libjpeg-turbo" "$work/build-jpeg" "$dest/toolchain.cmake" "$root" \
+    -DCMAKE_INSTALL_PREFIX=/usr/local -DCMAKE_INSTALL_DEFAULT_LIBDIR=lib
   finish_step jpeg
 fi
 
@@ -209,17 +201,7 @@ fi
 
 # --- Qt: static, size-lean, with Debian's host tools ---------------------------
 if ! done_step qtbase; then
-  if [[ ! -f "$work/build-qt/build.ninja" ]]; then
-    rm -rf "$work/build-qt"
-    mkdir -p "$work/build-qt"
-    (cd "$work/build-qt" && "$work/src/qtbase/configure" -prefix "$dest/qt" "${qt_configure[@]}" \
-      -qt-host-path /usr -- -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$dest/toolchain.cmake" \
-      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-      -DCMAKE_C_FLAGS="$lean_flags" -DCMAKE_CXX_FLAGS="$lean_flags") >&2
-  fi
-  cmake --build "$work/build-qt" --parallel "$jobs" >&2
-  cmake --install "$work/build-qt" >&2
+  toolchain_build_qt "$work/src/qtbase" "$work/build-qt" "$dest/qt" "$dest/toolchain.cmake"
   finish_step qtbase
 fi
 

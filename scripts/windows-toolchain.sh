@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Usage: scripts/windows-toolchain.sh   (prints the toolchain's folder on its last line)
+#        scripts/windows-toolchain.sh --print-key   (only the recipe key; builds nothing)
 #
 # The Windows toolchain of TesselCD.exe, made only of Debian's packages and
 # their sources: mingw-w64 (POSIX threads), a static, size-lean Qt 6 cross-built
@@ -50,11 +51,7 @@ qt_configure=(
 # Sections per function and datum, so the program's link drops what it never
 # calls.
 lean_flags="-ffunction-sections -fdata-sections"
-# libjpeg-turbo: the classic API only, with its SIMD code (nasm).
-jpeg_configure=(
-  -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON
-  -DWITH_JPEG8=OFF -DWITH_ARITH_DEC=ON -DWITH_ARITH_ENC=OFF
-)
+# libjpeg-turbo's configure line: jpeg_configure (scripts/toolchain-cache.sh).
 
 # The recipe: what decides the toolchain's content. Comments and the way the
 # sources are fetched do not, so editing them does not rebuild Qt.
@@ -67,6 +64,7 @@ flags: $lean_flags
 $(cat "$toolchain_file")"
 key="$(printf '%s' "$recipe" | sha256sum | cut -c1-16)"
 dest="$cache/windows-x86_64-$key"
+toolchain_print_key "$key" "$@"
 
 toolchain_reuse windows-toolchain "$dest"
 toolchain_lock windows-toolchain "$cache" "$key" "$dest"
@@ -80,8 +78,7 @@ echo "windows-toolchain: a first build takes about three quarters of an hour on 
 
 # --- Debian's sources, through a private apt configuration --------------------
 fetch_debian_sources "$work" "qt6-base=$qt_version" "libjpeg-turbo=$jpeg_version"
-(cd "$work" && dpkg-source -q -x qt6-base_*.dsc qtbase >&2 &&
-  dpkg-source -q -x libjpeg-turbo_*.dsc libjpeg-turbo >&2)
+unpack_debian_sources "$work" qt6-base=qtbase libjpeg-turbo=libjpeg-turbo
 
 # Installed straight to its place; only the "complete" stamp, written last,
 # makes it usable.
@@ -89,22 +86,11 @@ rm -rf "$dest"
 mkdir -p "$dest"
 
 # --- libjpeg-turbo: static, classic API, SIMD (nasm) --------------------------
-cmake -S "$work/libjpeg-turbo" -B "$work/build-jpeg" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG $lean_flags" \
-  -DCMAKE_INSTALL_PREFIX="$dest/jpeg" "${jpeg_configure[@]}" >&2
-cmake --build "$work/build-jpeg" -j"$jobs" >&2
-cmake --install "$work/build-jpeg" >&2
+toolchain_build_jpeg "$work/libjpeg-turbo" "$work/build-jpeg" "$toolchain_file" "" \
+  -DCMAKE_INSTALL_PREFIX="$dest/jpeg"
 
 # --- Qt: static, size-lean, cross-built with Debian's host tools --------------
-mkdir -p "$work/build-qt"
-(cd "$work/build-qt" && "$work/qtbase/configure" -prefix "$dest/qt" "${qt_configure[@]}" \
-  -qt-host-path /usr -- -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
-  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DCMAKE_C_FLAGS="$lean_flags" -DCMAKE_CXX_FLAGS="$lean_flags") >&2
-cmake --build "$work/build-qt" --parallel "$jobs" >&2
-cmake --install "$work/build-qt" >&2
+toolchain_build_qt "$work/qtbase" "$work/build-qt" "$dest/qt" "$toolchain_file"
 
 {
   echo "$recipe"

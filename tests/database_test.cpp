@@ -39,18 +39,12 @@ class DatabaseTest : public ::testing::Test {
     return ShowLikeTheMenu<TDatabaseForm>(step);
   }
 
-  static TRadioGroup* Group(TForm& f) { return f.findChild<TRadioGroup*>("DatabaseGroup"); }
+  static TRadioGroup* Group(TForm& f) { return Control<TRadioGroup>(f, "DatabaseGroup"); }
   static const std::string& Status(TForm& f) {
     return f.findChild<TStatusBar*>("StatusBar1")->SimpleText();
   }
-  static void Pick(TForm& f, int item) {
-    // On the round mark: the part of an item that takes clicks is only as wide as its text.
-    QAbstractButton* button = Group(f)->Button(item);
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-  }
-  static void Click(TForm& f, const char* button) {
-    QTest::mouseClick(f.findChild<TLbSpeedButton*>(button), Qt::LeftButton);
-  }
+  static void Pick(TForm& f, int item) { PickRadio(Group(f), item); }
+  static void Click(TForm& f, const char* button) { ClickControl(f, button); }
 
   TempDisc disc_;
   std::unique_ptr<AppHarness> app_;

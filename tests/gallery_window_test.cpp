@@ -64,12 +64,7 @@ std::vector<TPhotoForm*> GalleryWindows() {
 }
 
 // What the main window's Photos button does.
-void PhotosButton() {
-  Dispatch([&] {
-    auto form = NewForm<TPhotoForm>(nullptr);
-    form->ShowModal();
-  });
-}
+void PhotosButton() { OpenLikeTheMenu<TPhotoForm>(); }
 
 class GalleryTest : public ::testing::Test {
  protected:
@@ -92,9 +87,7 @@ class GalleryTest : public ::testing::Test {
 
   template <class T>
   T* Control(const char* name) {
-    T* w = form_->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
+    return ::Control<T>(*form_, name);
   }
   TRadioGroup* Categories() { return Control<TRadioGroup>("CatGroup"); }
   TListBox* List() { return Control<TListBox>("jpgListBox"); }
@@ -104,17 +97,8 @@ class GalleryTest : public ::testing::Test {
   QSize Shown() { return QSize(Display()->Picture().Width(), Display()->Picture().Height()); }
 
   // The user picks a category or a list item with the mouse.
-  void ClickCategory(int k) {
-    QRadioButton* b = Categories()->Button(k);
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));  // on the circle
-  }
-  void ClickItem(int row) {
-    TListBox* list = List();
-    QApplication::processEvents();
-    const QRect r = list->visualRect(list->model()->index(row, 0));
-    ASSERT_TRUE(r.isValid()) << row;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
-  }
+  void ClickCategory(int k) { PickRadio(Categories(), k); }
+  void ClickItem(int row) { ClickEntry(List(), row); }
 
   std::vector<MessageBoxRequest>& Boxes() { return app_->presenter.boxes; }
 
@@ -336,7 +320,7 @@ TEST_F(GalleryTest, ExitAndTheCloseBoxEndTheModalRunAndTheCallerDestroysTheWindo
       if (closeBox)
         f.close();
       else
-        QTest::mouseClick(f.findChild<TLbSpeedButton*>("CloseButton"), Qt::LeftButton);
+        ClickControl(f, "CloseButton");
     });
     PhotosButton();
     EXPECT_EQ(script.Remaining(), 0);

@@ -39,11 +39,9 @@ class MainWindowTest : public ::testing::Test {
 
   template <class T>
   T* Control(const char* name) {
-    T* w = form_->findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
+    return ::Control<T>(*form_, name);
   }
-  void Click(const char* button) { QTest::mouseClick(Control<QAbstractButton>(button), Qt::LeftButton); }
+  void Click(const char* button) { ClickControl(*form_, button); }
   static void WithHome(TempDisc& d) { d.CopyFile("home.jpg", TestData("baseline_420_75x45.jpg")); }
 
   TempDisc disc_;
@@ -103,7 +101,7 @@ TEST_F(MainWindowTest, ABackgroundThatCannotBeLoadedIsReportedOnceAndStartUpGoes
     form->Show();
     EXPECT_TRUE(form->findChild<TImage*>("Image2")->Picture().Empty());
     // Every button builds its paths on the program folder, so they still work.
-    QTest::mouseClick(form->findChild<TFlatButton*>("FlatButton5"), Qt::LeftButton);
+    ClickControl(*form, "FlatButton5");
     ASSERT_EQ(app.shell.calls.size(), 1u);
     EXPECT_EQ(app.shell.calls[0].file, disc.Folder() + "readme.txt");
   }
@@ -267,7 +265,7 @@ TEST_F(MainWindowTest, EachAboutPressMakesANewBoxThatOnlyHidesUntilTheMainWindow
       QTest::keyClick(box, Qt::Key_Escape);
       QTest::keyClick(box, Qt::Key_Return);
       EXPECT_TRUE(box->isVisible());
-      QTest::mouseClick(box->findChild<TLbSpeedButton*>("OkButton"), Qt::LeftButton);
+      ClickControl(*box, "OkButton");
     });
     Click("Aboutbutton");
   }
@@ -319,7 +317,7 @@ TEST_F(MainWindowTest, AboutBoxShowsItsLogoAndItsLinksOpenTheirTargets) {
       HoverLeave(link);
       QTest::mouseClick(link, Qt::LeftButton);
     }
-    QTest::mouseClick(box.findChild<TLbSpeedButton*>("OkButton"), Qt::LeftButton);
+    ClickControl(box, "OkButton");
   });
   Click("Aboutbutton");
   ASSERT_EQ(app_->shell.calls.size(), 5u);
@@ -460,7 +458,7 @@ TEST_F(MainWindowTest, ExitAndTheCloseBoxEndTheMessageLoop) {
     TForm1* form = Application()->CreateForm<TForm1>();
     QTimer::singleShot(0, form, [form, viaButton] {
       if (viaButton)
-        QTest::mouseClick(form->findChild<TFlatButton*>("FlatButton8"), Qt::LeftButton);
+        ClickControl(*form, "FlatButton8");
       else
         form->close();
     });

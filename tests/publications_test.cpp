@@ -92,20 +92,10 @@ class PublicationsTest : public ::testing::Test {
     return ShowLikeTheMenu<TPublicationForm>(step);
   }
 
-  static TRadioGroup* Group(TForm& f, const char* name) { return f.findChild<TRadioGroup*>(name); }
-  static TFileListBox* List(TForm& f) { return f.findChild<TFileListBox*>("PubListBox"); }
-  static void Click(TForm& f, const char* button) {
-    QTest::mouseClick(f.findChild<TLbSpeedButton*>(button), Qt::LeftButton);
-  }
-  static void Pick(TForm& f, const char* group, int item) {
-    // On the round mark: the part of an item that takes clicks is only as wide as its text.
-    QAbstractButton* button = Group(f, group)->Button(item);
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-  }
-  static void DoubleClickEntry(TFileListBox* list, int index) {
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
-                       list->visualItemRect(list->item(index)).center());
-  }
+  static TRadioGroup* Group(TForm& f, const char* name) { return Control<TRadioGroup>(f, name); }
+  static TFileListBox* List(TForm& f) { return Control<TFileListBox>(f, "PubListBox"); }
+  static void Click(TForm& f, const char* button) { ClickControl(f, button); }
+  static void Pick(TForm& f, const char* group, int item) { PickRadio(f, group, item); }
   static std::vector<std::string> Entries(TFileListBox* list) {
     std::vector<std::string> out;
     for (int i = 0; i < list->Count(); ++i) out.push_back(list->Item(i));

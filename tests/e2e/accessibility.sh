@@ -27,18 +27,10 @@ if [[ -z ${TESSEL_A11Y_SESSION:-} ]]; then
   TESSEL_A11Y_SESSION=1 exec dbus-run-session -- "$0" "$@"
 fi
 
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
+e2e_cleanup_more() {
   [[ $XDG_RUNTIME_DIR == /tmp/tmp.* ]] && rm -rf "$XDG_RUNTIME_DIR"
 }
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+e2e_setup
 
 # shellcheck source=tests/e2e/menu_buttons.sh
 source "$here/menu_buttons.sh"
@@ -48,19 +40,9 @@ e2e_start_xvfb 1024x768x24 || fail "Xvfb did not start"
 
 tree() { "$python" "$here/atspi_tree.py" "$@"; }
 
-(cd "$disc" && PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
-  exec ./TesselCD) &
-app_pid=$!
-main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) || fail "main window never appeared"
+e2e_start_program QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 tree check TesselCD
 
-wait_title_gone() {  # wait_title_gone TITLE
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "\"$1\" did not close"
-}
 press() { menu_click "$main" "$1"; }  # press CAPTION: a button of the menu window
 
 # The about box; its first link pressed through its accessible action does
@@ -69,8 +51,8 @@ press About
 about=$(wait_window "About TesselCD")
 tree check "About TesselCD"
 tree press-link "About TesselCD" "cd@veltra.example.org"
-for _ in $(seq 50); do grep -qxF "mailto:cd@veltra.example.org" "$work/opened" 2>/dev/null && break; sleep 0.1; done
-grep -qxF "mailto:cd@veltra.example.org" "$work/opened" 2>/dev/null || fail "the link's action reached no shell"
+e2e_wait 50 0.1 grep -qxF "mailto:cd@veltra.example.org" "$work/opened" 2>/dev/null ||
+  fail "the link's action reached no shell"
 # The link's caption turns red under the pointer: waiting for that proves the
 # hover was painted before its background is compared.
 caption_is_red() {  # caption_is_red yes|no
@@ -80,7 +62,7 @@ caption_is_red() {  # caption_is_red yes|no
   if [[ $1 == yes ]]; then ((red > 0)); else ((red == 0)); fi
 }
 wait_caption() {  # wait_caption yes|no
-  for _ in $(seq 50); do caption_is_red "$1" && return 0; sleep 0.05; done
+  e2e_wait 50 0.05 caption_is_red "$1" && return 0
   fail "the link's caption did not $([[ $1 == yes ]] || echo "stop to ")turn red under the pointer"
 }
 xdotool mousemove --window "$about" 140 442
@@ -120,29 +102,22 @@ gallery=$(wait_window "Photo Gallery")
 tree check "Photo Gallery"
 # A picture picked from the list names the picture: the second entry.
 xdotool mousemove --window "$gallery" 60 238 click 1
-named=""
-for _ in $(seq 50); do
-  named=$(tree picture-name "Photo Gallery")
-  [[ $named == DC_015.JPG ]] && break
-  sleep 0.1
-done
-[[ $named == DC_015.JPG ]] || fail "the picture is named \"$named\" after DC_015.JPG was picked"
+picture_named() { [[ $(tree picture-name "Photo Gallery") == DC_015.JPG ]]; }
+e2e_wait 50 0.1 picture_named ||
+  fail "the picture is named \"$(tree picture-name "Photo Gallery")\" after DC_015.JPG was picked"
 tree check "Photo Gallery"
 read -r _ gh < <(xwininfo -id "$gallery" | awk '/^ *Height:/ {print 0, $2}')
 xdotool mousemove --window "$gallery" 112 $((gh - 42 + 21)) click 1  # "Exit"
 wait_title_gone "Photo Gallery"
 
 press Exit
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+e2e_wait 50 0.1 program_ended || true
 app_pid=""
 
 # The viewer setup dialog, in a second run: it has no button that closes it.
 # Its install button pressed through its action brings up the "File Error"
 # box on the demo disc (no setup program), which reads as an alert.
-(cd "$disc" && PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
-  exec ./TesselCD) &
-app_pid=$!
-main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) || fail "main window never appeared"
+e2e_start_program QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 press Viewer
 wait_window "ArcExplorer Setup" >/dev/null
 tree check "ArcExplorer Setup"

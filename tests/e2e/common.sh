@@ -1,6 +1,62 @@
-# shellcheck shell=bash
-# Shared by the end-to-end scripts (sourced). They set `work` (a scratch
-# folder) and define `fail MESSAGE` before sourcing this.
+# shellcheck shell=bash disable=SC2034  # main and the pids are for the scripts
+# Shared by the end-to-end scripts (sourced): the scratch folder, the private
+# X server and window manager, the one way a script fails and cleans up, and
+# the waits on what can be seen (a window, a file, a process).
+#
+# A script sources this, then calls e2e_setup, which makes the scratch folder
+# `work` and sets the trap that ends the program (app_pid), the window
+# manager (wm_pid) and the X server (xvfb_pid) and removes `work`. A script
+# with more to clean up defines e2e_cleanup_more; one whose failures name a
+# place sets `where`.
+
+# e2e_report MESSAGE...: the failure's report, with what reached the stub
+# xdg-open so far.
+e2e_report() {
+  echo "FAIL${where:+ ($where)}: $*" >&2
+  if [[ -s ${work:-}/opened ]]; then
+    { echo "recorded:"; cat "$work/opened"; } >&2
+  fi
+}
+
+fail() {  # fail MESSAGE...: report and end the script
+  e2e_report "$@"
+  exit 1
+}
+
+# e2e_stop: ends the program, the window manager and the X server started so
+# far (a script that starts a new X server for each screen calls it).
+e2e_stop() {
+  local pid
+  for pid in "${app_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}"; do
+    if [[ -n $pid ]]; then kill "$pid" 2>/dev/null || true; fi
+  done
+  app_pid="" wm_pid="" xvfb_pid=""
+}
+
+e2e_cleanup() {
+  e2e_stop
+  if declare -F e2e_cleanup_more >/dev/null; then e2e_cleanup_more; fi
+  [[ -n ${work:-} ]] && rm -rf "$work"
+  return 0
+}
+
+e2e_setup() {
+  work=$(mktemp -d)
+  app_pid="" wm_pid="" xvfb_pid=""
+  trap e2e_cleanup EXIT
+}
+
+# e2e_wait STEPS SECONDS COMMAND...: true as soon as COMMAND succeeds, trying
+# it STEPS times SECONDS apart; false when it never does.
+e2e_wait() {
+  local steps=$1 pause=$2
+  shift 2
+  for _ in $(seq "$steps"); do
+    "$@" && return 0
+    sleep "$pause"
+  done
+  "$@"
+}
 
 # e2e_tools_missing WHAT: a script whose tools are not installed here. It is
 # skipped ("SKIP: ", which ctest reports as skipped), except under the test
@@ -34,12 +90,56 @@ STUB
 # itself (-displayfd); exports DISPLAY and sets xvfb_pid. False when it does
 # not come up.
 e2e_start_xvfb() {
+  rm -f "$work/display"
   Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-  [[ -s $work/display ]] || return 1
+  e2e_wait 100 0.05 test -s "$work/display" || return 1
   DISPLAY=":$(head -n 1 "$work/display")"
   export DISPLAY
+}
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# e2e_start_wm: openbox on the X server, once it has announced itself as the
+# window manager (_NET_SUPPORTING_WM_CHECK); sets wm_pid. False when it does
+# not come up.
+e2e_start_wm() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  e2e_wait 100 0.05 wm_running
+}
+
+# e2e_start_program [ENV-ARGUMENT...] [-- PROGRAM-ARGUMENT...]: starts the
+# program on the disc copy `disc` under X (with the stub xdg-open first in
+# PATH and the environment changed by env(1)'s ENV-ARGUMENTs), sets app_pid,
+# and waits for its menu window, whose id it puts in `main`.
+e2e_start_program() {
+  local -a env_args=()
+  while (($# > 0)) && [[ $1 != -- ]]; do
+    env_args+=("$1")
+    shift
+  done
+  (($# > 0)) && shift
+  (cd "$disc" && exec env "${env_args[@]}" PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb ./TesselCD "$@") &
+  app_pid=$!
+  main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) ||
+    fail "main window never appeared"
+}
+
+# e2e_expect_exit: the program ends (on "Exit") with exit code 0.
+program_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+
+e2e_expect_exit() {
+  e2e_wait 100 0.05 program_ended || fail "program did not end on Exit"
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [[ $status -eq 0 ]] || fail "exit code $status"
+}
+
+# wait_for_line TEXT: the stub xdg-open received TEXT as one argument.
+wait_for_line() {
+  e2e_wait 200 0.05 grep -qxF -- "$1" "$work/opened" 2>/dev/null || fail "never received: $1"
 }
 
 # "LEFT TOP WIDTH HEIGHT" of a window's outer bounds (device pixels): its
@@ -63,13 +163,17 @@ wait_window() {  # wait_window TITLE -> window id
   timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -1 || fail "no window \"$1\""
 }
 
+window_hidden() { ! xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
+title_hidden() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+
 wait_gone() {  # wait_gone WINDOW WHAT
-  for _ in $(seq 400); do
-    xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
-    sleep 0.05
-  done
+  e2e_wait 400 0.05 window_hidden "$1" && return 0
   # What the window manager had active and where the keyboard was, for the
   # failure's report.
   fail "$2 did not close (active: $(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed 's/.*# //')," \
     "focus: $(xdotool getwindowfocus 2>/dev/null), the window: $1)"
+}
+
+wait_title_gone() {  # wait_title_gone TITLE: no window of that title shows
+  e2e_wait 200 0.05 title_hidden "$1" || fail "\"$1\" did not close"
 }

@@ -18,9 +18,6 @@ if ! command -v dbus-launch >/dev/null; then
   e2e_tools_missing "dbus-launch missing, so no bus could be started here anyway"
 fi
 
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
 # Every process started from the program inherits this mark in its environment.
 mark="TESSEL_E2E_MARK=no-session-bus-$$-$RANDOM"
 marked() {  # the processes that carry the mark, one "PID COMMAND" a line
@@ -33,33 +30,20 @@ marked() {  # the processes that carry the mark, one "PID COMMAND" a line
     fi
   done
 }
-cleanup() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+e2e_cleanup_more() {
   local pid _
   while read -r pid _; do kill "$pid" 2>/dev/null || true; done < <(marked)
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
 }
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+e2e_setup
 
 disc="$work/disc"
 e2e_copy_disc "$demo" "$program" "$disc"
 mkdir -p "$work/home"
 e2e_start_xvfb 1024x768x24 || fail "Xvfb did not start"
 
-(cd "$disc" && exec env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR HOME="$work/home" \
-  "$mark" QT_QPA_PLATFORM=xcb ./TesselCD) &
-app_pid=$!
-
-main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) ||
-  fail "main window never appeared"
+e2e_start_program -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR HOME="$work/home" "$mark"
 menu_click "$main" Exit
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "program did not end on Exit"
-wait "$app_pid" || fail "program ended with status $?"
-app_pid=""
+e2e_expect_exit
 
 left=$(marked)
 [[ -z $left ]] || fail "left running after the program ended:"$'\n'"$left"

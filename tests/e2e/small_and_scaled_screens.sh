@@ -13,34 +13,12 @@ demo=$2
 shots=$3
 mkdir -p "$shots"
 
-work=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
-app_pid=""
-stop_screen() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  app_pid=""
-  wm_pid=""
-  xvfb_pid=""
-}
-cleanup() {
-  stop_screen
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-where=""
-fail() {
-  echo "FAIL ($where): $*" >&2
-  exit 1
-}
-
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # shellcheck source=tests/e2e/menu_buttons.sh
 source "$(dirname "${BASH_SOURCE[0]}")/menu_buttons.sh"
+e2e_setup
+where=""  # the screen, named in each failure
 disc="$work/disc"
 e2e_copy_disc "$demo" "$program" "$disc"
 
@@ -59,13 +37,11 @@ on_screen() {  # on_screen "LEFT TOP WIDTH HEIGHT": true when the screen shows i
 # so a moment later (the window manager answers late).
 expect_on_screen() {  # expect_on_screen WINDOW WHAT
   local now=""
-  for _ in $(seq 100); do
-    now=$(outer "$1")
-    on_screen "$now" && [[ $(xprop -id "$1" _NET_FRAME_EXTENTS) == *=* ]] && break
-    sleep 0.05
-  done
+  framed_on_screen() { on_screen "$(outer "$1")" && [[ $(xprop -id "$1" _NET_FRAME_EXTENTS) == *=* ]]; }
+  e2e_wait 100 0.05 framed_on_screen "$1" || true
+  now=$(outer "$1")
   on_screen "$now" || fail "$2: outer bounds $now run past the ${screen_w}x$screen_h screen"
-  sleep 0.3
+  sleep 0.3  # the bounds must hold a moment later too: a pause, not a wait
   now=$(outer "$1")
   on_screen "$now" || fail "$2: outer bounds $now run past the ${screen_w}x$screen_h screen later"
 }
@@ -89,20 +65,9 @@ run_screen() {  # run_screen WIDTHxHEIGHT SCALE NAME
   where="$size at $name"
   screen_w=${size%x*}
   screen_h=${size#*x}
-  rm -f "$work/display"
   e2e_start_xvfb "${size}x24" || fail "Xvfb did not start"
-  openbox --sm-disable >/dev/null 2>&1 &
-  wm_pid=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-  done
-  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
-
-  (cd "$disc" && PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale exec ./TesselCD) &
-  app_pid=$!
-  main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) ||
-    fail "main window never appeared"
+  e2e_start_wm || fail "openbox did not start"
+  e2e_start_program QT_SCALE_FACTOR="$scale"
 
   # The menu window: its designed outer size, scaled, at the nearest place to
   # its designed one (303, 256) that the screen shows whole.
@@ -118,7 +83,7 @@ run_screen() {  # run_screen WIDTHxHEIGHT SCALE NAME
   near "$l" "$want_l" && near "$t" "$want_t" ||
     fail "menu window at $l, $t, expected $want_l, $want_t"
   xdotool mousemove "$((screen_w - 1))" "$((screen_h - 1))"
-  sleep 0.3
+  sleep 0.3  # the repaint after the pointer left shows nowhere to wait for
   import -window root "$shots/$name-menu.png"
 
   press Report
@@ -141,7 +106,7 @@ run_screen() {  # run_screen WIDTHxHEIGHT SCALE NAME
   local gallery gh
   gallery=$(wait_window "Photo Gallery")
   expect_on_screen "$gallery" "gallery"
-  sleep 0.5
+  sleep 0.5  # the picture's first painting shows nowhere to wait for
   import -window root "$shots/$name-gallery.png"
   read -r _ gh < <(client_size "$gallery")
   click "$gallery" 112 $(($(logical "$gh") - 21))  # "Exit", on the bottom panel
@@ -162,13 +127,8 @@ run_screen() {  # run_screen WIDTHxHEIGHT SCALE NAME
   wait_gone "$about" "about box"
 
   press Exit
-  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$app_pid" 2>/dev/null && fail "program did not end on Exit"
-  local status=0
-  wait "$app_pid" || status=$?
-  app_pid=""
-  [[ $status -eq 0 ]] || fail "exit code $status"
-  stop_screen
+  e2e_expect_exit
+  e2e_stop
   echo "ok: $where"
 }
 

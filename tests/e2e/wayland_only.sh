@@ -10,23 +10,21 @@
 set -euo pipefail
 
 program=$1 demo=$2 screenshot=${3:-}
-work=$(mktemp -d)
-weston_pid="" app_pid=""
-cleanup() {
-  [[ -z "$app_pid" ]] || kill "$app_pid" 2>/dev/null || true
-  [[ -z "$weston_pid" ]] || kill "$weston_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-for tool in weston weston-screenshooter; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (Debian package weston)" >&2; exit 1; }
-done
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+e2e_setup
+weston_pid=""
+e2e_cleanup_more() {
+  [[ -z "$weston_pid" ]] || kill "$weston_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+# The checks after the start each report and go on; the script fails at the end.
+failures=0
+fail_later() { e2e_report "$@"; failures=$((failures + 1)); }
+
+for tool in weston weston-screenshooter; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (Debian package weston)"
+done
 e2e_copy_disc "$demo" "$program" "$work/disc"
 
 runtime="$work/runtime"
@@ -36,8 +34,7 @@ env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" HOME="$work" \
   weston --backend=headless-backend.so --use-pixman --socket="$socket" --width=1280 --height=1024 \
   --idle-time=0 --no-config --debug >"$work/weston.log" 2>&1 &
 weston_pid=$!
-for _ in $(seq 100); do [[ -S "$runtime/$socket" ]] && break; sleep 0.05; done
-[[ -S "$runtime/$socket" ]] || { cat "$work/weston.log" >&2; echo "FAIL: Weston did not start" >&2; exit 1; }
+e2e_wait 100 0.05 test -S "$runtime/$socket" || { cat "$work/weston.log" >&2; fail "Weston did not start"; }
 
 # Nothing of X: no DISPLAY, and no X socket to fall back to.
 (cd "$work/disc" && exec env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work" LANG=C.UTF-8 \
@@ -64,16 +61,16 @@ if ! kill -0 "$app_pid" 2>/dev/null; then
   status=0
   wait "$app_pid" || status=$?
   app_pid=""
-  fail "the program ended (exit status $status) instead of showing its window"
+  fail_later "the program ended (exit status $status) instead of showing its window"
   tail -n 20 "$work/app.log" >&2
 elif ((shown == 0)); then
-  fail "no toplevel TesselCD with a committed buffer within 30 s"
+  fail_later "no toplevel TesselCD with a committed buffer within 30 s"
   grep -E 'get_toplevel|set_title|attach|configure' "$work/app.log" | head -n 20 >&2 || true
 else
   echo "the program made its toplevel \"TesselCD\" on Wayland and committed its first buffer"
-  grep -q 'wl_compositor@' "$work/app.log" || fail "no Wayland compositor in the protocol log"
+  grep -q 'wl_compositor@' "$work/app.log" || fail_later "no Wayland compositor in the protocol log"
   if grep -qi 'xcb\|could not connect to display' "$work/app.log"; then
-    fail "the program tried X11"
+    fail_later "the program tried X11"
   fi
 fi
 
@@ -91,9 +88,9 @@ if ((shown == 1)); then
     ((colours >= 1000)) && break
   done
   if [[ -z "$shot" ]]; then
-    fail "Weston's screenshooter took no picture"
+    fail_later "Weston's screenshooter took no picture"
   elif ((colours < 1000)); then
-    fail "the compositor shows no background picture ($colours colours)"
+    fail_later "the compositor shows no background picture ($colours colours)"
   else
     echo "the compositor shows the window with its background picture ($colours colours)"
   fi

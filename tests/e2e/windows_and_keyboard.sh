@@ -9,79 +9,36 @@ set -euo pipefail
 program=$1
 demo=$2
 
-work=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
-app_pid=""
-cleanup() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -f $work/opened ]] && { echo "recorded:"; cat "$work/opened"; } >&2
-  exit 1
-}
-
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # shellcheck source=tests/e2e/menu_buttons.sh
 source "$(dirname "${BASH_SOURCE[0]}")/menu_buttons.sh"
+e2e_setup
 disc="$work/disc"
 e2e_copy_disc "$demo" "$program" "$disc"
 e2e_start_xvfb 1280x1024x24 || fail "Xvfb did not start"
-
-openbox --sm-disable >/dev/null 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+e2e_start_wm || fail "openbox did not start"
 
 start_program() {  # start_program [ARGS...]
   : > "$work/opened"
-  (cd "$disc" && PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb exec ./TesselCD "$@") &
-  app_pid=$!
-  main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) ||
-    fail "main window never appeared"
+  e2e_start_program -- "$@"
 }
 
 stop_program() {  # "Exit"; the program must end with exit code 0
   menu_click "$main" Exit
-  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
-  kill -0 "$app_pid" 2>/dev/null && fail "program did not end on Exit"
-  local status=0
-  wait "$app_pid" || status=$?
-  app_pid=""
-  [[ $status -eq 0 ]] || fail "exit code $status"
+  e2e_expect_exit
 }
 
 # Waits until the window manager has framed the window and it stands at the
 # expected outer bounds; the frame arrives a moment after the window shows.
 expect_outer() {  # expect_outer WINDOW "LEFT TOP WIDTH HEIGHT" WHAT
-  local now=""
-  for _ in $(seq 100); do
-    now=$(outer "$1")
-    [[ $now == "$2" ]] && return 0
-    sleep 0.05
-  done
-  fail "$3: outer bounds $now, expected $2"
+  outer_is() { [[ $(outer "$1") == "$2" ]]; }
+  e2e_wait 100 0.05 outer_is "$1" "$2" || fail "$3: outer bounds $(outer "$1"), expected $2"
 }
 
-wait_for_line() {  # wait_for_line TEXT
-  for _ in $(seq 100); do
-    grep -qxF -- "$1" "$work/opened" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  fail "never received: $1"
-}
-
-# Keys go to the focused window through XTEST (no modifier left held).
+# Keys go to the focused window through XTEST (no modifier left held). The
+# pause after each key lets the program act on it before the next one comes:
+# what it did shows nowhere a script could wait for.
 keys() {  # keys WINDOW KEY...
   local win=$1
   shift
@@ -99,7 +56,7 @@ mouse_away() { xdotool mousemove 1279 1023; }
 # --- 1. outer bounds ------------------------------------------------------------
 start_program
 expect_outer "$main" "303 256 604 544" "main window"
-sleep 0.3
+sleep 0.3  # the bounds must hold a moment later too: a pause, not a wait
 expect_outer "$main" "303 256 604 544" "main window after a pause"
 
 press Photos
@@ -171,7 +128,7 @@ shot() {  # shot FILE [ARGS...]
   start_program "$@"
   expect_outer "$main" "303 256 604 544" "main window"
   mouse_away
-  sleep 0.5
+  sleep 0.5  # the repaint after the pointer left shows nowhere to wait for
   import -window "$main" "$file"
   stop_program
 }

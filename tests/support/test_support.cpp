@@ -1,16 +1,17 @@
 #include "support/test_support.h"
 
-#include <QPointer>
-#include <QTimer>
-
-#include "widgets/accessibility.h"
-
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <QEnterEvent>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 #include <fstream>
 #include <random>
 
+#include "widgets/accessibility.h"
 #include "widgets/controls.h"
 #include "widgets/forms.h"
 #include "widgets/radio_group.h"
@@ -66,23 +67,64 @@ ModalScript::ModalScript() { QApplication::instance()->installEventFilter(this);
 ModalScript::~ModalScript() { QApplication::instance()->removeEventFilter(this); }
 
 bool ModalScript::eventFilter(QObject* watched, QEvent* event) {
-  // A form shown for its modal run gets the next step once its run has
-  // started (the step is queued before exec() enters its loop).
-  auto* form = qobject_cast<TForm*>(watched);
-  if (form && event->type() == QEvent::Show && form->IsModal()) {
-    QTimer::singleShot(0, form, [this, f = QPointer<TForm>(form)] {
-      if (!f || !f->IsModal()) return;
-      if (steps_.empty()) {
-        ADD_FAILURE() << "unexpected modal form " << f->objectName().toStdString();
-        f->SetModalResult(mrCancel);
-        return;
-      }
-      auto step = std::move(steps_.front());
-      steps_.pop_front();
-      step(*f);
-    });
+  // The show that the program asks for; the window system's own show events
+  // of the same window come after it.
+  if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->isWindow() && w->isModal()) {
+      // Once the modal run is under way, as a user's first click would be.
+      QTimer::singleShot(0, this, [this, shown = QPointer<QWidget>(w)] { Run(shown); });
+    }
   }
-  return false;
+  return QObject::eventFilter(watched, event);
+}
+
+void ModalScript::Run(QPointer<QWidget> shown) {
+  if (!shown || !shown->isVisible() || !shown->isModal()) return;
+  auto* form = qobject_cast<TForm*>(shown.data());
+  if (steps_.empty() || !form) {
+    ADD_FAILURE() << "unexpected modal window " << shown->objectName().toStdString();
+    shown->close();
+    if (form) form->SetModalResult(mrCancel);
+    return;
+  }
+  auto step = std::move(steps_.front());
+  steps_.pop_front();
+  step(*form);
+}
+
+void ClickControl(QWidget& form, const char* name) {
+  if (auto* button = Control<QAbstractButton>(form, name)) QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void PickRadio(TRadioGroup* group, int item) {
+  ASSERT_NE(group, nullptr);
+  QAbstractButton* button = group->Button(item);
+  ASSERT_NE(button, nullptr) << "item " << item;
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
+void PickRadio(QWidget& form, const char* group, int item) {
+  PickRadio(Control<TRadioGroup>(form, group), item);
+}
+
+namespace {
+QPoint EntryCentre(QAbstractItemView* list, int row) {
+  QApplication::processEvents();
+  const QRect r = list->visualRect(list->model()->index(row, 0));
+  EXPECT_TRUE(r.isValid()) << "entry " << row;
+  return r.center();
+}
+}  // namespace
+
+void ClickEntry(QAbstractItemView* list, int row) {
+  ASSERT_NE(list, nullptr);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, EntryCentre(list, row));
+}
+
+void DoubleClickEntry(QAbstractItemView* list, int row) {
+  ASSERT_NE(list, nullptr);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, EntryCentre(list, row));
 }
 
 void HoverEnter(QWidget* w) {

@@ -1,11 +1,14 @@
 #pragma once
 // Test doubles and fixtures shared by the window tests: a presenter that
 // records message boxes instead of showing them, a shell that records its
-// calls, a throw-away disc tree, and a way to drive modal dialogs.
+// calls, a throw-away disc tree, a way to drive modal dialogs, and the
+// user's clicks on a form's named controls, radio items and list entries.
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QPointer>
 #include <QRect>
 #include <deque>
 #include <filesystem>
@@ -16,6 +19,8 @@
 
 #include "host/shell.h"
 #include "widgets/forms.h"
+
+class TRadioGroup;
 
 struct RecordingPresenter : Presenter {
   std::vector<MessageBoxRequest> boxes;
@@ -67,9 +72,11 @@ class AppHarness {
   std::filesystem::path savedCwd_;
 };
 
-// Drives modal forms: each form that enters its modal loop gets the next
-// step, which must end its loop (or the test would hang; a step that runs
-// out closes the form and fails the test).
+// Drives modal forms: each form that shows modally gets the next step, run
+// from the event loop once the form is up, which must end its modal run (or
+// the test would hang; a form shown when the steps have run out is closed and
+// fails the test). It watches the application's show events, so it needs
+// nothing from the form layer but a form that is modal when it shows.
 class ModalScript : public QObject {
  public:
   ModalScript();
@@ -81,8 +88,22 @@ class ModalScript : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void Run(QPointer<QWidget> shown);
   std::deque<std::function<void(TForm&)>> steps_;
 };
+
+// What a menu button does with a dialog of class T: constructs it with no
+// owner, shows it modally and frees it, all inside a handler's dispatch.
+// Returns the modal result.
+template <class T>
+int OpenLikeTheMenu() {
+  int result = -1;
+  Dispatch([&] {
+    auto form = NewForm<T>(nullptr);
+    result = form->ShowModal();
+  });
+  return result;
+}
 
 // Does what a menu button does with a dialog of class T: constructs it with
 // no owner, shows it modally and frees it, all inside a handler's dispatch,
@@ -101,13 +122,29 @@ int ShowLikeTheMenu(const std::function<void(T&)>& step) {
       f.SetModalResult(mrCancel);
     }
   });
-  int result = -1;
-  Dispatch([&] {
-    auto form = NewForm<T>(nullptr);
-    result = form->ShowModal();
-  });
-  return result;
+  return OpenLikeTheMenu<T>();
 }
+
+// The control of that name on a form; a missing one fails the test.
+template <class T = QWidget>
+T* Control(QWidget& form, const char* name) {
+  T* w = form.findChild<T*>(name);
+  EXPECT_NE(w, nullptr) << name;
+  return w;
+}
+
+// A left click on the button of that name.
+void ClickControl(QWidget& form, const char* name);
+
+// Picks a radio item with a click on its round mark: the part of an item
+// that takes clicks is only as wide as its text.
+void PickRadio(TRadioGroup* group, int item);
+void PickRadio(QWidget& form, const char* group, int item);
+
+// A click (or double click) on the middle of a list's entry `row`, once the
+// list has laid its entries out.
+void ClickEntry(QAbstractItemView* list, int row);
+void DoubleClickEntry(QAbstractItemView* list, int row);
 
 // Sends the events of a pointer moving onto / off a widget.
 void HoverEnter(QWidget* w);

@@ -2,29 +2,29 @@
 # Usage: wine-run.sh PROGRAM.exe [ARGS...]
 #
 # CMake's cross-compiling emulator of the Windows build: runs a Windows test
-# program under Wine in a private prefix (TESSEL_WINEPREFIX, made on first use;
-# no Mono or Gecko installer, no debug chatter) and passes its exit status on.
+# program under Wine and passes its exit status on. The prefix
+# (TESSEL_WINEPREFIX) is a copy of the project's cached one
+# (tests/wine/prefix.sh: the same locale, settings and registry as the Wine
+# check), made on first use and again whenever that recipe changes.
 set -euo pipefail
 
-export WINEPREFIX="${TESSEL_WINEPREFIX:-${TMPDIR:-/tmp}/tesselcd-wine-unit}"
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-wine=$(command -v wine64 || command -v wine)
-# Wine spells Windows names in the character set of the Unix locale: in the
-# C locale (a system with no LANG set) a name outside ASCII cannot be made,
-# and the host tests make such names.
-if [[ "$(locale charmap 2>/dev/null)" != "UTF-8" ]]; then
-  export LC_ALL=C.UTF-8
-fi
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/wine/prefix.sh
+source "$here/../wine/prefix.sh"
+
+prefix="${TESSEL_WINEPREFIX:-${TMPDIR:-/tmp}/tesselcd-wine-unit}"
+# Wine's debug channels stay as the caller set them, else off.
+export TESSEL_WINEDEBUG="${TESSEL_WINEDEBUG:-${WINEDEBUG:--all}}"
+wine_environment "$prefix"
 
 # Tests may start at the same time: the prefix is made once, under a lock.
-mkdir -p "$(dirname "$WINEPREFIX")"
+mkdir -p "$(dirname "$prefix")"
 (
   flock 9
-  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-    "$wine" wineboot --init >/dev/null 2>&1
-    wineserver -w
+  if ! wine_prefix_current "$prefix"; then
+    if [[ -d $prefix ]]; then wineserver -k 2>/dev/null || true; fi
+    wine_prefix_prepare "$prefix" >/dev/null
   fi
-) 9>"$WINEPREFIX.lock"
+) 9>"$prefix.lock"
 
-exec "$wine" "$@"
+exec "$(command -v wine64 || command -v wine)" "$@"

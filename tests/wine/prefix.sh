@@ -1,9 +1,12 @@
 # shellcheck shell=bash disable=SC2034  # prefix_source is for the caller
-# The Wine prefix of the Wine check (sourced by check.sh).
+# The one Wine prefix of the project (sourced): the Wine check (check.sh)
+# and the Windows unit tests (tests/windows/wine-run.sh, CMake's emulator)
+# both run in a copy of it.
 #
 # A prefix takes Wine about ten seconds to make, so a prepared one is kept in
-# a cache folder, keyed by Wine's version and the recipe below, and each run
-# works on its own copy (the 690 MB of Windows files are hard links; the
+# a cache folder, keyed by Wine's version and the recipe below (the registry,
+# the environment and the locale Wine runs in), and each user works on its
+# own copy (the 690 MB of Windows files are hard links; the
 # registry and the small rest are copied, as Wine rewrites them). A prefix is
 # only ever prepared in a work folder and moved into place when complete.
 #   TESSEL_WINE_CACHE  cache folder (default ~/.cache/tesselcd-wine); set it
@@ -42,14 +45,20 @@ wine_record_open_cmd() {
   printf '%s\r\n' '@echo off' '>>C:\tessel-test\opened.txt echo %~1'
 }
 
-# Exports what every Wine command of the check needs; the prefix itself is
-# made by wine_prefix_prepare.
+# Exports what every Wine command needs; the prefix itself is made by
+# wine_prefix_prepare.
 wine_environment() {  # wine_environment PREFIX
   export WINEPREFIX=$1
   export WINEARCH=win64
   # No Mono or Gecko install dialogs: .NET and the HTML engine stay off.
   export WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEDEBUG="${TESSEL_WINEDEBUG:--all}"
+  # Wine spells Windows names in the character set of the Unix locale: in the
+  # C locale (a system with no LANG set) a name outside ASCII cannot be made,
+  # and the host tests make such names.
+  if [[ "$(locale charmap 2>/dev/null)" != "UTF-8" ]]; then
+    export LC_ALL=C.UTF-8
+  fi
 }
 
 # wineboot in PREFIX (which must not exist) with the registry above.
@@ -70,25 +79,41 @@ wine_prefix_make() {  # wine_prefix_make PREFIX
   [[ -f $prefix/system.reg && -f $prefix/drive_c/windows/system32/cmd.exe ]]
 }
 
-# The cache key: Wine's version and the recipe's content.
+# The cache key: Wine's version and the recipe's content, with the settings
+# wine_environment makes and the locale they leave (Wine takes the prefix's
+# language and code pages from it).
 wine_prefix_key() {
   local version
   version=$(wine --version 2>/dev/null | tr -c 'A-Za-z0-9.\n-' '_')
-  echo "$version-$({ wine_prefix_registry; wine_record_open_cmd; } | sha256sum | cut -c1-16)"
+  echo "$version-$({
+    wine_prefix_registry
+    wine_record_open_cmd
+    (
+      wine_environment /
+      echo "WINEARCH=$WINEARCH WINEDLLOVERRIDES=$WINEDLLOVERRIDES"
+      # The locale's names as Wine picks them (LC_ALL before the category
+      # before LANG) and its character set.
+      echo "${LC_ALL:-${LC_CTYPE:-${LANG:-C}}} ${LC_ALL:-${LC_MESSAGES:-${LANG:-C}}} $(locale charmap 2>/dev/null)"
+    )
+  } | sha256sum | cut -c1-16)"
 }
 
 # wine_prefix_prepare PREFIX: PREFIX becomes a ready prefix of its own (any
-# old one there is replaced). Sets prefix_source to "cached" or "fresh".
+# old one there is replaced), whose .tessel-key holds the key it was made
+# with. Sets prefix_source to "cached" or "fresh".
 wine_prefix_prepare() {
   local prefix=$1 cache="${TESSEL_WINE_CACHE-${XDG_CACHE_HOME:-$HOME/.cache}/tesselcd-wine}"
+  local key
+  key=$(wine_prefix_key)
   rm -rf "$prefix"
   if [[ -z $cache ]]; then
     prefix_source=fresh
-    wine_prefix_make "$prefix"
+    wine_prefix_make "$prefix" || return 1
+    echo "$key" > "$prefix/.tessel-key"
     return
   fi
   local ready
-  ready="$cache/prefix-$(wine_prefix_key)"
+  ready="$cache/prefix-$key"
   prefix_source=cached
   if [[ ! -f $ready/.tessel-complete ]]; then
     prefix_source=fresh
@@ -121,4 +146,10 @@ wine_prefix_prepare() {
     cp -a "$ready" "$prefix"
   fi
   rm -f "$prefix/.tessel-complete"
+  echo "$key" > "$prefix/.tessel-key"
+}
+
+# wine_prefix_current PREFIX: true when PREFIX was prepared with today's key.
+wine_prefix_current() {
+  [[ -f $1/.tessel-key && $(<"$1/.tessel-key") == "$(wine_prefix_key)" ]]
 }

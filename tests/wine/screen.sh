@@ -10,15 +10,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../e2e/common.sh"
 # start_screen: Xvfb and openbox; sets xvfb_pid and wm_pid. False when either
 # does not come up.
 start_screen() {
-  e2e_start_xvfb 1280x1024x24 || return 1
-  openbox --sm-disable >/dev/null 2>&1 &
-  wm_pid=$!
-  local _
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.05
-  done
-  return 1
+  e2e_start_xvfb 1280x1024x24 && e2e_start_wm
 }
 
 # wait_window TITLE [SECONDS]: the visible window with exactly that title (the
