@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end under a real X server with a window manager (openbox): the
-# windows' outer bounds (frame and title bar included), the keyboard path
+# windows' outer bounds (frame and title bar included), each dialog and
+# message box transient for the window that opened it, the keyboard path
 # through the radio groups, the publication list's single selection, and a
 # command line that changes nothing. What reaches the shell is recorded by a
 # stub xdg-open.
@@ -53,6 +54,50 @@ press() { menu_click "$main" "$1"; }  # press CAPTION: a button of the menu wind
 
 mouse_away() { xdotool mousemove 1279 1023; }
 
+# client_window WINDOW: the client window (the one the window manager marks
+# with WM_STATE) that is WINDOW or lies under it, such as under its frame,
+# in decimal; false when there is none.
+client_window() {
+  local child
+  if xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state'; then
+    echo $(($1))
+    return 0
+  fi
+  for child in $(xwininfo -children -id "$1" 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    client_window "$child" && return 0
+  done
+  return 1
+}
+
+# A window for a message: its title and id, and what it is when it is not
+# on the screen (Qt names its unmapped client leader after the program).
+window_named() {
+  local name what=""
+  name=$(xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME([^)]*) = //p')
+  xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || what=", unmapped"
+  if [[ $(($(xprop -id "$main" WM_CLIENT_LEADER 2>/dev/null | sed -n 's/.*window id # //p'))) == $(($1)) ]]; then
+    what+=", the program's client leader"
+  fi
+  echo "${name:-untitled window} ($(printf '0x%x' "$1")$what)"
+}
+
+# expect_transient WINDOW OPENER WHAT: WINDOW's WM_TRANSIENT_FOR is OPENER,
+# both taken as client windows. A mismatch is kept in not_transient and
+# reported at the end, so that the checks after it still run.
+not_transient=()
+expect_transient() {
+  local target want got
+  target=$(xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*window id # //p')
+  want=$(client_window "$2") || want=$(($2))
+  if [[ -z $target ]]; then
+    not_transient+=("$3: no WM_TRANSIENT_FOR, expected $(window_named "$want")")
+    return
+  fi
+  got=$(client_window "$target") || got=$((target))
+  [[ $got == "$want" ]] ||
+    not_transient+=("$3: transient for $(window_named "$got"), expected $(window_named "$want")")
+}
+
 # --- 1. outer bounds ------------------------------------------------------------
 start_program
 expect_outer "$main" "303 256 604 544" "main window"
@@ -61,6 +106,7 @@ expect_outer "$main" "303 256 604 544" "main window after a pause"
 
 press Photos
 gallery=$(wait_window "Photo Gallery")
+expect_transient "$gallery" "$main" "gallery"
 expect_outer "$gallery" "178 124 806 689" "gallery"
 read -r _ gh < <(client_size "$gallery")
 xdotool mousemove --window "$gallery" 112 $((gh - 42 + 21)) click 1  # "Exit"
@@ -68,6 +114,7 @@ wait_gone "$gallery" "gallery"
 
 press About
 about=$(wait_window "About TesselCD")
+expect_transient "$about" "$main" "about box"
 [[ $(client_size "$about") == "237 472" ]] || fail "about box client $(client_size "$about")"
 read -r _ _ aw ah < <(outer "$about")
 expect_outer "$about" "$(((1280 - aw) / 2)) $(((1024 - ah) / 2)) $aw $ah" "about box centred by its outer size"
@@ -76,6 +123,7 @@ wait_gone "$about" "about box"
 
 press Database
 database=$(wait_window "Databases - Browse Field Data")
+expect_transient "$database" "$main" "database dialog"
 [[ $(client_size "$database") == "327 238" ]] || fail "database dialog client $(client_size "$database")"
 read -r _ _ dw dh < <(outer "$database")
 expect_outer "$database" "300 218 $dw $dh" "database dialog"
@@ -90,6 +138,7 @@ wait_gone "$database" "database dialog"
 
 press Report
 pubs=$(wait_window "Publications")
+expect_transient "$pubs" "$main" "publications dialog"
 [[ $(client_size "$pubs") == "432 313" ]] || fail "publications dialog client $(client_size "$pubs")"
 read -r _ _ pw ph < <(outer "$pubs")
 expect_outer "$pubs" "309 191 $pw $ph" "publications dialog"
@@ -116,6 +165,19 @@ xdotool mousemove --window "$pubs" 300 240 click 1   # below the last entry
 xdotool mousemove --window "$pubs" 74 280 click 1    # "Open"
 wait_for_line "$disc/Surficial/Publications/Vorn/Vorn Till Survey.pdf"
 wait_gone "$pubs" "publications dialog"
+
+# The viewer dialog, and the "File Error" box its "Install ArcExplorer"
+# shows on the demo disc (it has no setup program), over the dialog.
+press Viewer
+viewer=$(wait_window "ArcExplorer Setup")
+expect_transient "$viewer" "$main" "viewer dialog"
+xdotool mousemove --window "$viewer" 154 104 click 1  # "Install ArcExplorer"
+box=$(wait_window "File Error")
+expect_transient "$box" "$viewer" "\"File Error\" box"
+keys "$box" Return
+wait_gone "$box" "\"File Error\" box"
+keys "$viewer" alt+F4
+wait_gone "$viewer" "viewer dialog"
 stop_program
 
 # --- 3. the command line changes nothing -------------------------------------------
@@ -138,4 +200,7 @@ diff=$(compare -metric AE "$work/plain.png" "$work/styled.png" null: 2>&1 || tru
 [[ $diff == 0 ]] || fail "the command line changed the window ($diff pixels differ)"
 
 [[ $(wc -l < "$work/opened") -eq 0 ]] || fail "unexpected hand-offs"
-echo "ok: outer bounds, radio groups, single selection and command line under openbox"
+if ((${#not_transient[@]} > 0)); then
+  fail "not transient for the window that opened them:$(printf '\n  %s' "${not_transient[@]}")"
+fi
+echo "ok: outer bounds, transient dialogs, radio groups, single selection and command line under openbox"

@@ -10,6 +10,12 @@
 # batch file that records its argument, and Wine's browser (which gets the
 # web and mail addresses) runs a script that records its own.
 #
+# While each dialog and message box is up, a Win32 probe (window-probe.c,
+# built here with mingw-w64 and run in the same prefix) reads the windows as
+# Windows holds them: owner, enabled state, frame styles, caption icon. Its
+# readings are kept in OUT_DIR/windows; the window checks at the end hold
+# them against what each window should be.
+#
 # Usage: check.sh EXE DISC_IMAGE_OR_TREE [OUT_DIR]
 #   EXE     the program; it is put at the disc's root as TesselCD.exe
 #   DISC    an ISO image (extracted with xorriso) or a disc folder (copied)
@@ -38,10 +44,11 @@ startup_runs=${TESSEL_WINE_STARTUP_RUNS:-5}
 
 work="$out/work"
 shots="$out/screenshots"
+readings="$out/windows"
 disc="$out/disc"
 prefix="$out/prefix"
-rm -rf "$work" "$shots" "$disc"
-mkdir -p "$work" "$shots"
+rm -rf "$work" "$shots" "$readings" "$disc"
+mkdir -p "$work" "$shots" "$readings"
 
 xvfb_pid=""
 wm_pid=""
@@ -97,6 +104,14 @@ autorun=$(find_on_disc autorun.inf)
 existing=$(find_on_disc "$program")
 [[ -n $existing ]] && rm -f "$disc/$existing"
 cp "$exe" "$disc/$program"
+
+# The window probe, a console program of Windows' own DLLs only.
+x86_64-w64-mingw32-gcc-posix -O2 -s -Wall -o "$work/window-probe.exe" "$here/window-probe.c" \
+  >"$work/probe-build.log" 2>&1 || {
+  cat "$work/probe-build.log" >&2
+  echo "check-wine: the window probe did not build" >&2
+  exit 2
+}
 
 # --- the prefix ------------------------------------------------------------------
 t1=$(now_ms)
@@ -179,8 +194,8 @@ skip() { echo "    $*"; exit 3; }
 note() { echo "    $*"; }
 
 failures=0
-# run_check NAME FUNCTION: runs the check in a subshell; after a failure the
-# program is ended and started again for the next check.
+# run_check NAME FUNCTION [ARGS...]: runs the check in a subshell; after a
+# failure the program is ended and started again for the next check.
 menu_missing=""
 run_check() {
   local status=0
@@ -190,7 +205,7 @@ run_check() {
     return
   fi
   set +e
-  (set -e; "$2")
+  (set -e; "${@:2}")
   status=$?
   set -e
   if ((status == 0)); then
@@ -238,6 +253,13 @@ wait_painted() {
   return 1
 }
 
+# probe_windows NAME: the probe's reading of the windows on the screen, one
+# line each, kept as $readings/NAME.txt for the window checks.
+probe_windows() {
+  wine "$work/window-probe.exe" >"$readings/$1.txt" 2>>"$work/probe.log" ||
+    note "the window probe did not run (reading $1; $work/probe.log)"
+}
+
 # --- the checks ------------------------------------------------------------------------
 
 # autorun.inf, where the disc has one, starts the program.
@@ -260,6 +282,7 @@ check_menu() {
   fi
   mouse_away
   sleep 1
+  probe_windows menu
   local file
   file=$(shot "$main" 01-menu)
   note "screenshot: $file ($(client_size "$main" | tr ' ' x) client area)"
@@ -317,12 +340,14 @@ check_viewer() {
   [[ -n $dialog ]] || fail "no \"ArcExplorer Setup\" window"
   mouse_away
   sleep 0.3
+  probe_windows viewer
   note "screenshot: $(shot "$dialog" 02-viewer)"
   click "$dialog" 154 104  # "Install ArcExplorer"
   box=$(wait_window "File Error")
   [[ -n $box ]] || fail "no \"File Error\" box"
   [[ $(window_title "$box") == "File Error" ]] || fail "box title \"$(window_title "$box")\""
   sleep 0.3
+  probe_windows file-error
   file=$(shot "$box" 03-file-error)
   note "screenshot: $file"
   local all
@@ -349,6 +374,7 @@ check_report() {
   [[ -n $dialog ]] || fail "no \"Publications\" window"
   mouse_away
   sleep 0.5
+  probe_windows publications
   file=$(shot "$dialog" 04-publications)
   note "screenshot: $file"
   local list=197x181+202+66
@@ -403,6 +429,7 @@ check_photos() {
   [[ -n $gallery ]] || fail "no \"Photo Gallery\" window"
   mouse_away
   sleep 1
+  probe_windows gallery
   file=$(shot "$gallery" 05-gallery)
   local w h
   read -r w h < <(client_size "$gallery")
@@ -436,6 +463,7 @@ check_database() {
   keys "$dialog" Tab
   mouse_away
   sleep 0.5
+  probe_windows database
   file=$(shot "$dialog" 06-database)
   note "screenshot: $file"
   local group=281x120+8+58 table
@@ -457,6 +485,7 @@ check_links() {
   [[ -n $about ]] || fail "no \"About TesselCD\" window"
   mouse_away
   sleep 0.5
+  probe_windows about
   note "screenshot: $(shot "$about" 07-about)"
   # The contact box is at 26,133; its links at x 16, the web site's at y 54
   # and the first mail address at y 97.
@@ -512,6 +541,55 @@ check_exit() {
   [[ $status == 0 ]] || fail "exit code $status"
 }
 
+# window_fact READING TITLE FIELD: FIELD of the first window titled TITLE in
+# the probe's reading; false when the reading has no such window.
+window_fact() {
+  awk -F'\t' -v t="$2" -v f="$3=" '$1 == t {
+    for (i = 2; i <= NF; i++) if (index($i, f) == 1) print substr($i, length(f) + 1)
+    found = 1; exit
+  } END { exit !found }' "$1"
+}
+
+# check_window READING TITLE OWNER FRAME: in the reading taken while it was
+# up, the window TITLE is owned by the window that opened it (OWNER), which
+# is disabled meanwhile; FRAME "fixed" (a bsDialog form): no sizing frame,
+# the modal dialog frame and no caption icon; "sizeable": a sizing frame;
+# "-": the frame is not looked at (a message box).
+check_window() {
+  local file="$readings/$1.txt" title=$2 owner=$3 frame=$4 got wrong=() shape=
+  [[ -s $file ]] || fail "no reading of the windows while \"$title\" was up: its check did not get that far"
+  window_fact "$file" "$title" enabled >/dev/null ||
+    fail "the probe saw no \"$title\" window ($file: $(cut -f1 "$file" | sed 's/.*/"&"/' | paste -sd' '))"
+  got=$(window_fact "$file" "$title" owner)
+  [[ $got == "$owner" ]] || wrong+=("owner: expected \"$owner\", read ${got:+\"$got\"}${got:-no owner}")
+  if got=$(window_fact "$file" "$owner" enabled); then
+    [[ $got == no ]] || wrong+=("\"$owner\" while it is up: expected disabled, read enabled=$got")
+  else
+    wrong+=("\"$owner\" while it is up: expected disabled, the probe saw no such window")
+  fi
+  want() {  # want FIELD VALUE NAME
+    got=$(window_fact "$file" "$title" "$1")
+    [[ $got == "$2" ]] || wrong+=("$3: expected $2, read $got")
+  }
+  case $frame in
+    fixed)
+      want thickframe no WS_THICKFRAME
+      want dlgmodalframe yes WS_EX_DLGMODALFRAME
+      want icon no "caption icon"
+      shape="; modal dialog frame, no sizing frame, no caption icon" ;;
+    sizeable)
+      want thickframe yes WS_THICKFRAME
+      shape="; sizing frame" ;;
+  esac
+  if ((${#wrong[@]} > 0)); then
+    local message="" w
+    for w in "${wrong[@]}"; do message+="${message:+; }$w"; done
+    fail "\"$title\": $message
+    probe read ($file): $(awk -F'\t' -v t="$title" '$1 == t { gsub(/\t/, "  "); print; exit }' "$file")"
+  fi
+  note "\"$title\": owned by \"$owner\", which is disabled while it is up$shape"
+}
+
 # --- the run ----------------------------------------------------------------------------
 echo "check-wine: $(wine --version), prefix $prefix_source ($(((t2 - t1) / 1000)).$((((t2 - t1) % 1000) / 100)) s), disc $disc"
 t3=$(now_ms)
@@ -528,6 +606,19 @@ run_check "About: web and mail links, and the logo, reach the browser" check_lin
 run_check "Explore CD: Wine's file browser opens on D:" check_explore
 run_check "Exit: the program ends with exit code 0" check_exit
 stop_program
+# The windows as the probe read them while each was up.
+run_check "Window: \"ArcExplorer Setup\" owned by the menu window, fixed dialog frame" \
+  check_window viewer "ArcExplorer Setup" TesselCD fixed
+run_check "Window: \"File Error\" owned by \"ArcExplorer Setup\"" \
+  check_window file-error "File Error" "ArcExplorer Setup" -
+run_check "Window: \"Publications\" owned by the menu window, fixed dialog frame" \
+  check_window publications Publications TesselCD fixed
+run_check "Window: \"Photo Gallery\" owned by the menu window, sizing frame" \
+  check_window gallery "Photo Gallery" TesselCD sizeable
+run_check "Window: \"Databases - Browse Field Data\" owned by the menu window, fixed dialog frame" \
+  check_window database "Databases - Browse Field Data" TesselCD fixed
+run_check "Window: \"About TesselCD\" owned by the menu window, fixed dialog frame" \
+  check_window about "About TesselCD" TesselCD fixed
 t4=$(now_ms)
 
 # --- start-up ------------------------------------------------------------------------------
@@ -585,6 +676,7 @@ secs() { printf '%d.%d s' $((($2 - $1) / 1000)) $(((($2 - $1) % 1000) / 100)); }
 echo "timing: disc $(secs "$t0" "$t1"), prefix $(secs "$t1" "$t2") ($prefix_source)," \
   "checks $(secs "$t3" "$t4"), start-up runs $(secs "$t4" "$t5")"
 echo "screenshots: $shots"
+echo "window readings: $readings"
 if ((failures > 0)); then
   echo "check-wine: $failures check(s) FAILED (logs: $work)"
   exit 1
