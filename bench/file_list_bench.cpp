@@ -3,10 +3,14 @@
 // alternation, one listing each, for a number of rounds; BM_FileListBox
 // reports the median of each and ratio_to_bare, the median listing over the
 // median bare read (goal: <= 2). Alternating and taking medians keeps a
-// busy moment of a shared machine from tilting the ratio.
+// busy moment of a shared machine from tilting the ratio. The same medians
+// of the thread's CPU time (user and system) are reported beside them
+// (cpu_ratio): on a machine so loaded that either is often preempted, the
+// wall-clock medians measure the waits for a core as well.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <time.h>
 
 #include <QApplication>
 #include <algorithm>
@@ -52,6 +56,12 @@ double SecondsSince(Clock::time_point begin) {
   return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
@@ -70,7 +80,7 @@ void BareRead(const std::string& folder, std::vector<std::string>& names) {
 constexpr int kRounds = 15;
 
 struct Figures {
-  double bareMs = 0, listMs = 0;
+  double bareMs = 0, listMs = 0, bareCpuMs = 0, listCpuMs = 0;
 };
 Figures& Latest() {
   static Figures figures;
@@ -84,25 +94,31 @@ void BM_FileListBox(benchmark::State& state) {
   std::vector<std::string> names;
   list.SetDirectory(path);  // first touch of the folder and the list's memory
   BareRead(path, names);
-  std::vector<double> bare, listed;
+  std::vector<double> bare, listed, bareCpu, listedCpu;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
+      double cpu = ThreadCpuSeconds();
       auto begin = Clock::now();
       BareRead(path, names);
       benchmark::DoNotOptimize(names.data());
       bare.push_back(SecondsSince(begin));
+      bareCpu.push_back(ThreadCpuSeconds() - cpu);
+      cpu = ThreadCpuSeconds();
       begin = Clock::now();
       list.SetDirectory(path);
       benchmark::DoNotOptimize(list.Count());
       listed.push_back(SecondsSince(begin));
+      listedCpu.push_back(ThreadCpuSeconds() - cpu);
     }
   }
   if (list.Count() != kFiles) state.SkipWithError("not every PDF was listed");
-  Latest() = {Median(bare) * 1e3, Median(listed) * 1e3};
+  Latest() = {Median(bare) * 1e3, Median(listed) * 1e3, Median(bareCpu) * 1e3,
+              Median(listedCpu) * 1e3};
   state.counters["entries"] = list.Count();
   state.counters["bare_ms"] = Latest().bareMs;
   state.counters["list_ms"] = Latest().listMs;
   state.counters["ratio_to_bare"] = Latest().listMs / Latest().bareMs;
+  state.counters["cpu_ratio"] = Latest().listCpuMs / Latest().bareCpuMs;
 }
 
 // The host listing alone (names, kinds, sorted by bytes), without the list's
@@ -149,8 +165,10 @@ int main(int argc, char** argv) {
   if (Latest().bareMs > 0) {
     std::printf(
         "file list of %d PDFs: median %.2f ms, bare opendir/readdir: median %.2f ms "
-        "(%d alternated rounds), ratio %.2f (goal <= 2)\n",
-        kFiles, Latest().listMs, Latest().bareMs, kRounds, Latest().listMs / Latest().bareMs);
+        "(%d alternated rounds), ratio %.2f (goal <= 2); CPU time: median %.2f ms against "
+        "%.2f ms, ratio %.2f\n",
+        kFiles, Latest().listMs, Latest().bareMs, kRounds, Latest().listMs / Latest().bareMs,
+        Latest().listCpuMs, Latest().bareCpuMs, Latest().listCpuMs / Latest().bareCpuMs);
   }
   std::error_code ec;
   fs::current_path(savedCwd, ec);

@@ -104,7 +104,7 @@ class PublicationsTest : public ::testing::Test {
   }
   static void DoubleClickEntry(TFileListBox* list, int index) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
-                       list->visualItemRect(list->item(index)).center());
+                       list->visualRect(list->model()->index(index, 0)).center());
   }
   static std::vector<std::string> Entries(TFileListBox* list) {
     std::vector<std::string> out;
