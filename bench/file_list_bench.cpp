@@ -122,7 +122,7 @@ void BM_FileListBox(benchmark::State& state) {
 }
 
 // The host listing alone (names, kinds, sorted by bytes), without the list's
-// mask, order and display texts.
+// mask and order.
 void BM_HostListDirectory(benchmark::State& state) {
   std::vector<host::DirEntry> entries;
   for (auto _ : state) {
@@ -132,10 +132,11 @@ void BM_HostListDirectory(benchmark::State& state) {
   state.counters["entries"] = static_cast<double>(entries.size());
 }
 
-// The order alone: masks, display texts, collation keys and the sort.
+// The order alone: masks, collation keys where needed and the sort, of the
+// entries as the system lists them (as the list reads them).
 void BM_SelectFiles(benchmark::State& state) {
   std::vector<host::DirEntry> entries;
-  host::ListDirectory(Folder().string(), entries);
+  host::ListDirectory(Folder().string(), entries, host::ListOrder::kAsListed);
   for (auto _ : state) {
     auto listed = filelist::SelectFiles(entries, "*.pdf");
     benchmark::DoNotOptimize(listed.data());

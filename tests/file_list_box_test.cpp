@@ -39,6 +39,9 @@ TEST(FileMask, MatchesWithoutRegardToCase) {
       {"notes.doc", "*.pdf;*.txt", false},
       {"a1.pdf", "a?.pdf", true},
       {"a12.pdf", "a?.pdf", false},
+      {"a.pdf", "*.p?f", true},
+      {"ab.pdf", "*b*.PDF", true},
+      {"ab.pdf", "*c*.pdf", false},
       {"no extension", "*.*", true},
       {"anything", "*", true},
       {"a.pdf", "", false},
@@ -131,6 +134,13 @@ TEST(FileOrder, NamesComparedInPlaceSortAsTheirKeysDo) {
       "\xD9\xA3", "3",     // Arabic-Indic three: a digit of value 3
       "\x80", "\xE2\x82\xAC",  // the euro sign, Windows-1252 and UTF-8
       "\xA0x", "\xC3", "\xCC\x81" "a", "\x01", "\x7F",
+      // Long names that differ past the first 8 and 16 characters.
+      "Bulletin 2001 part 10 of 12.pdf", "bulletin 2001 part 10 of 12.PDF",
+      "Bulletin 2001 part 10 of 2.pdf", "Bulletin 2001 part 10 of 12 maps.pdf",
+      "Bulletin 2001 part 10 of 12-maps.pdf", "Bulletin 2001 part 10 of 1\xC3\xA9.pdf",
+      "Bulletin 2001 part 10 of 12345678901234567890.pdf", "Bulletin 2001 part 10 of 12345678",
+      "Bulletin 2001 part 9 of 12.pdf", "Bulletin 2001 part 10 of 9.pdf",
+      "Bulletin 2001 part 1 volume 9.pdf", "Bulletin 2001 part 2 volume 1.pdf",
   };
   const auto reference = [](const std::string& a, const std::string& b) {
     const auto key = [](const std::string& name) {
@@ -139,12 +149,17 @@ TEST(FileOrder, NamesComparedInPlaceSortAsTheirKeysDo) {
     const int order = key(a).compare(key(b));
     return order != 0 ? order < 0 : a < b;
   };
+  // Alone, and beside a name they share no beginning with, so that what all
+  // names begin with is left out of the comparison or not.
   for (const std::string& a : names) {
     for (const std::string& b : names) {
       if (a == b) continue;
-      const std::vector<std::string> expected =
-          reference(a, b) ? std::vector<std::string>{a, b} : std::vector<std::string>{b, a};
-      EXPECT_EQ(Selected(Files({a, b}), kEnglish, "*"), expected);
+      for (std::vector<std::string> expected : {std::vector<std::string>{a, b},
+                                                std::vector<std::string>{a, b, "!"}}) {
+        const std::vector<host::DirEntry> entries = Files(expected);
+        std::sort(expected.begin(), expected.end(), reference);
+        EXPECT_EQ(Selected(entries, kEnglish, "*"), expected);
+      }
     }
   }
   std::vector<std::string> all = names;

@@ -39,10 +39,27 @@ bool GlobMatches(std::size_t size, At at, const std::u32string& pattern) {
   return p == pattern.size();
 }
 
-// A mask split at ";" into its patterns, each folded once.
+// One pattern of a mask, folded once. Most are "*" and a plain ending
+// ("*.pdf"), matched by comparing the name's end.
+struct FoldedPattern {
+  std::u32string text;
+  bool starThenPlain = false;
+};
+
+template <class At>
+bool PatternMatches(std::size_t size, At at, const FoldedPattern& pattern) {
+  if (!pattern.starThenPlain) return GlobMatches(size, at, pattern.text);
+  const std::size_t n = pattern.text.size() - 1;
+  if (size < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (at(size - n + i) != pattern.text[1 + i]) return false;
+  return true;
+}
+
+// A mask split at ";" into its patterns.
 struct FoldedMask {
   bool all = false;
-  std::vector<std::u32string> patterns;
+  std::vector<FoldedPattern> patterns;
 };
 
 FoldedMask FoldMask(std::string_view mask) {
@@ -53,8 +70,14 @@ FoldedMask FoldMask(std::string_view mask) {
     std::string_view one = mask.substr(begin, end - begin);
     while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
     while (!one.empty() && one.back() == ' ') one.remove_suffix(1);
-    if (one == "*" || one == "*.*") folded.all = true;
-    else if (!one.empty()) folded.patterns.push_back(host::CaseFoldKey(one));
+    if (one == "*" || one == "*.*") {
+      folded.all = true;
+    } else if (!one.empty()) {
+      FoldedPattern pattern{host::CaseFoldKey(one)};
+      pattern.starThenPlain = pattern.text.front() == U'*' &&
+                              pattern.text.find_first_of(U"*?", 1) == std::u32string::npos;
+      folded.patterns.push_back(std::move(pattern));
+    }
     if (end == mask.size()) return folded;
     begin = end + 1;
   }
@@ -69,21 +92,21 @@ bool IsAscii(std::string_view text) {
 // Matched against the name as host::CaseFoldKey folds it; an ASCII name,
 // the common case, is folded here as CaseFoldKey folds ASCII, character by
 // character as the match reads it.
-bool MatchesFolded(std::string_view name, const FoldedMask& mask) {
+bool MatchesFolded(std::string_view name, bool isAscii, const FoldedMask& mask) {
   if (mask.all) return true;
-  if (IsAscii(name)) {
+  if (isAscii) {
     const auto at = [name](std::size_t i) {
       const char c = name[i];
       return static_cast<char32_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     };
-    for (const std::u32string& pattern : mask.patterns)
-      if (GlobMatches(name.size(), at, pattern)) return true;
+    for (const FoldedPattern& pattern : mask.patterns)
+      if (PatternMatches(name.size(), at, pattern)) return true;
     return false;
   }
   if (mask.patterns.empty()) return false;
   const std::u32string key = host::CaseFoldKey(name);
-  for (const std::u32string& pattern : mask.patterns)
-    if (GlobMatches(key.size(), [&key](std::size_t i) { return key[i]; }, pattern)) return true;
+  for (const FoldedPattern& pattern : mask.patterns)
+    if (PatternMatches(key.size(), [&key](std::size_t i) { return key[i]; }, pattern)) return true;
   return false;
 }
 
@@ -95,7 +118,7 @@ QString Shown(std::string_view name) {
 }  // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
-  return MatchesFolded(name, FoldMask(mask));
+  return MatchesFolded(name, IsAscii(name), FoldMask(mask));
 }
 
 QLocale CollationLocale() {
@@ -187,12 +210,13 @@ struct AsciiOrder {
 // so two ASCII names order as the ranks of their characters do, the shorter
 // first where one begins the other. Their ranks are held 8 to a word, the
 // first in the highest byte and 0 past the end, so words compare as the
-// ranks do. Other names, and every name in the C library's order, have
-// their key made.
+// ranks do; the ranks all of them begin with are left out. Other names, and
+// every name in the C library's order, have their key made.
 struct Sorting {
   static constexpr std::uint32_t kKeyed = 1u << 31;
-  std::uint64_t head;      // ASCII: the first word of ranks
-  std::uint32_t at;        // ASCII: where its size and words are; else kKeyed | its key
+  std::uint64_t head[2];   // ASCII: the first two words of ranks
+  std::uint32_t at;        // ASCII: where its size and words (the ranks after the
+                           // shared ones) are; else kKeyed | its key
   std::uint32_t position;  // in the entries
 };
 
@@ -221,12 +245,13 @@ struct Sorter {
   // As the keys the two stand for compare.
   int Compare(const Sorting& a, const Sorting& b) const {
     if (!Keyed(a) && !Keyed(b)) {
-      if (a.head != b.head) return a.head < b.head ? -1 : 1;
+      if (a.head[0] != b.head[0]) return a.head[0] < b.head[0] ? -1 : 1;
+      if (a.head[1] != b.head[1]) return a.head[1] < b.head[1] ? -1 : 1;
       const std::uint64_t* wa = words.data() + a.at;
       const std::uint64_t* wb = words.data() + b.at;
       const std::uint64_t sa = wa[0], sb = wb[0];
       const std::uint64_t n = (std::min(sa, sb) + 7) / 8;
-      for (std::uint64_t w = 2; w <= n; ++w)
+      for (std::uint64_t w = 3; w <= n; ++w)
         if (wa[w] != wb[w]) return wa[w] < wb[w] ? -1 : 1;
       return sa < sb ? -1 : sa > sb ? 1 : 0;
     }
@@ -240,37 +265,19 @@ struct Sorter {
   }
 
   bool operator()(const Sorting& a, const Sorting& b) const {
+    // Most pairs differ in their first two words: decided here, without a call.
+    if (((a.at | b.at) & Sorting::kKeyed) == 0) {
+      if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+      if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    }
+    return Ordered(a, b);
+  }
+
+  [[gnu::noinline]] bool Ordered(const Sorting& a, const Sorting& b) const {
     const int order = Compare(a, b);
     return order != 0 ? order < 0 : Name(a) < Name(b);
   }
 };
-
-// Sorts by `less`, merging the runs that are in order already: the host
-// lists a folder in byte order, which for names of one letter case is mostly
-// this order, so a folder of such names is one run or a few, and costs one
-// pass or a few merges rather than a sort. Any order costs O(n log n).
-template <class T, class Less>
-void SortMergingRuns(std::vector<T>& items, const Less& less) {
-  std::vector<std::size_t> ends;
-  for (std::size_t i = 1; i <= items.size(); ++i)
-    if (i == items.size() || less(items[i], items[i - 1])) ends.push_back(i);
-  if (ends.size() <= 1) return;
-  std::vector<T> merged(items.size());
-  while (ends.size() > 1) {
-    std::size_t from = 0, kept = 0;
-    for (std::size_t r = 0; r < ends.size(); r += 2, ++kept) {
-      const auto begin = items.begin() + static_cast<std::ptrdiff_t>(from);
-      const auto middle = items.begin() + static_cast<std::ptrdiff_t>(ends[r]);
-      const auto end = r + 1 < ends.size() ? items.begin() + static_cast<std::ptrdiff_t>(ends[r + 1])
-                                           : middle;
-      std::merge(begin, middle, middle, end, merged.begin() + static_cast<std::ptrdiff_t>(from),
-                 std::cref(less));
-      from = ends[kept] = static_cast<std::size_t>(end - items.begin());
-    }
-    ends.resize(kept);
-    items.swap(merged);
-  }
-}
 
 }  // namespace
 
@@ -286,36 +293,57 @@ std::vector<std::size_t> SelectFiles(const std::vector<host::DirEntry>& entries,
   // Positions, keys and word offsets are held in 31 bits.
   if (entries.size() >= Sorting::kKeyed) throw std::length_error("folder too large");
   Sorter sorter{entries, ascii, {}, {}};
-  sorter.words.reserve(entries.size() * 3);
 
   std::vector<Sorting> kept;
   kept.reserve(entries.size());
+  // The ranks that all names compared in place begin with decide nothing
+  // between them: their words hold the ranks after those.
+  std::string_view first;
+  std::size_t shared = 0, wordsNeeded = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const host::DirEntry& entry = entries[i];
     if (entry.isDirectory || entry.isHidden || !host::ProgramPathCanName(entry.name)) continue;
-    if (!MatchesFolded(entry.name, folded)) continue;
     const std::string_view name = entry.name;
-    Sorting s{0, 0, static_cast<std::uint32_t>(i)};
-    if (!system && IsAscii(name) &&
-        sorter.words.size() + 1 + (name.size() + 7) / 8 < Sorting::kKeyed) {
-      s.at = static_cast<std::uint32_t>(sorter.words.size());
-      sorter.words.push_back(name.size());
-      for (std::size_t from = 0; from < name.size(); from += 8) {
-        std::uint64_t word = 0;
-        for (std::size_t c = from; c < std::min(from + 8, name.size()); ++c)
-          word |= std::uint64_t{ascii.rank[static_cast<unsigned char>(name[c])]} << (56 - 8 * (c - from));
-        sorter.words.push_back(word);
-      }
-      if (!name.empty()) s.head = sorter.words[s.at + 1];
-    } else {
+    const bool isAscii = IsAscii(name);
+    if (!MatchesFolded(name, isAscii, folded)) continue;
+    Sorting s{{0, 0}, 0, static_cast<std::uint32_t>(i)};
+    wordsNeeded += 1 + (name.size() + 7) / 8;
+    if (system || !isAscii || wordsNeeded >= Sorting::kKeyed) {
       // Made once each, and only where the comparison cannot be made in place.
       const QString shown = Shown(name);
       s.at = Sorting::kKeyed | static_cast<std::uint32_t>(sorter.keys.size());
       sorter.keys.push_back(system ? SystemOrderKey(shown) : DefaultOrderKey(shown));
+    } else if (first.data() == nullptr) {
+      first = name;
+      shared = name.size();
+    } else {
+      std::size_t k = 0;
+      const std::size_t n = std::min(shared, name.size());
+      while (k < n && ascii.rank[static_cast<unsigned char>(first[k])] ==
+                          ascii.rank[static_cast<unsigned char>(name[k])])
+        ++k;
+      shared = k;
     }
     kept.push_back(s);
   }
-  SortMergingRuns(kept, sorter);
+  sorter.words.reserve(wordsNeeded);
+  for (Sorting& s : kept) {
+    if (Sorter::Keyed(s)) continue;
+    const std::string_view rest = sorter.Name(s).substr(shared);
+    s.at = static_cast<std::uint32_t>(sorter.words.size());
+    sorter.words.push_back(rest.size());
+    for (std::size_t from = 0; from < rest.size(); from += 8) {
+      std::uint64_t word = 0;
+      for (std::size_t c = from; c < std::min(from + 8, rest.size()); ++c) {
+        word |= std::uint64_t{ascii.rank[static_cast<unsigned char>(rest[c])]}
+                << (56 - 8 * (c - from));
+      }
+      sorter.words.push_back(word);
+    }
+    for (std::size_t w = 0; w < 2 && s.at + 1 + w < sorter.words.size(); ++w)
+      s.head[w] = sorter.words[s.at + 1 + w];
+  }
+  std::sort(kept.begin(), kept.end(), std::cref(sorter));
 
   std::vector<std::size_t> positions;
   positions.reserve(kept.size());

@@ -47,7 +47,9 @@ void TFileListBox::SetDirectory(std::string_view programPath) {
   if (!host::SetCurrentDir(programPath))
     throw EInOutError("Cannot open folder " + std::string(programPath));
   std::string full = host::GetCurrentDir();
-  if (full.empty() || !host::ListDirectory(full, spare_)) {
+  // SelectFiles orders the entries; the byte order the host would sort
+  // them into first is of no use to it.
+  if (full.empty() || !host::ListDirectory(full, spare_, host::ListOrder::kAsListed)) {
     // Current, but not readable: undo the change, as for a missing folder.
     if (!previous.empty()) host::SetCurrentDir(previous);
     throw EInOutError("Cannot read folder " + std::string(programPath));
