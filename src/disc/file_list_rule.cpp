@@ -307,16 +307,18 @@ std::vector<std::size_t> SelectFiles(const std::vector<host::DirEntry>& entries,
     const bool isAscii = IsAscii(name);
     if (!MatchesFolded(name, isAscii, folded)) continue;
     Sorting s{{0, 0}, 0, static_cast<std::uint32_t>(i)};
-    wordsNeeded += 1 + (name.size() + 7) / 8;
-    if (system || !isAscii || wordsNeeded >= Sorting::kKeyed) {
+    const std::size_t words = 1 + (name.size() + 7) / 8;
+    if (system || !isAscii || wordsNeeded + words >= Sorting::kKeyed) {
       // Made once each, and only where the comparison cannot be made in place.
       const QString shown = Shown(name);
       s.at = Sorting::kKeyed | static_cast<std::uint32_t>(sorter.keys.size());
       sorter.keys.push_back(system ? SystemOrderKey(shown) : DefaultOrderKey(shown));
-    } else if (first.data() == nullptr) {
+    } else if (wordsNeeded == 0) {
+      wordsNeeded = words;
       first = name;
       shared = name.size();
     } else {
+      wordsNeeded += words;
       std::size_t k = 0;
       const std::size_t n = std::min(shared, name.size());
       while (k < n && ascii.rank[static_cast<unsigned char>(first[k])] ==

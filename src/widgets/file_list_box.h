@@ -22,7 +22,8 @@ class TFileListModel;
 // selection but not clear it (Ctrl+click and Ctrl+Space on the selected entry
 // keep it); a click below the last entry selects the last entry. A view over
 // the folder's listing: an entry's display text is made only when it is
-// painted.
+// painted. ItemIndex (the selected entry, -1 when none is), SetItemIndex and
+// the item height are TByteListView's.
 class TFileListBox : public TByteListView {
   Q_OBJECT
  public:

@@ -1,5 +1,6 @@
 #pragma once
-// The list box, the label and the scroll box of the layouts.
+// The model and view the list boxes share, the list box, the label and the
+// scroll box of the layouts.
 
 #include <QAbstractListModel>
 #include <QFrame>
