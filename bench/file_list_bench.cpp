@@ -2,8 +2,9 @@
 // read of the same folder's names with opendir/readdir. The two are timed in
 // alternation, one listing each, for a number of rounds; BM_FileListBox
 // reports the median of each and ratio_to_bare, the median listing over the
-// median bare read (goal: <= 2). Alternating and taking medians keeps a
-// busy moment of a shared machine from tilting the ratio. The same medians
+// median bare read (goal: <= 2). Alternating, pausing before each timing
+// and taking medians keeps a busy moment of a shared machine from tilting
+// the ratio. The same medians
 // of the thread's CPU time (user and system) are reported beside them
 // (cpu_ratio): on a machine so loaded that either is often preempted, the
 // wall-clock medians measure the waits for a core as well.
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host.h"
@@ -97,12 +99,17 @@ void BM_FileListBox(benchmark::State& state) {
   std::vector<double> bare, listed, bareCpu, listedCpu;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
+      // Each timing starts after a pause: run back to back, the second one
+      // would run into the end of the time slice the first began, and on a
+      // loaded machine be the one that waits for a core.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
       double cpu = ThreadCpuSeconds();
       auto begin = Clock::now();
       BareRead(path, names);
       benchmark::DoNotOptimize(names.data());
       bare.push_back(SecondsSince(begin));
       bareCpu.push_back(ThreadCpuSeconds() - cpu);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
       cpu = ThreadCpuSeconds();
       begin = Clock::now();
       list.SetDirectory(path);
