@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 
 #include "host/host.h"
@@ -38,6 +39,9 @@ TEST(FileMask, MatchesWithoutRegardToCase) {
       {"notes.doc", "*.pdf;*.txt", false},
       {"a1.pdf", "a?.pdf", true},
       {"a12.pdf", "a?.pdf", false},
+      {"a.pdf", "*.p?f", true},
+      {"ab.pdf", "*b*.PDF", true},
+      {"ab.pdf", "*c*.pdf", false},
       {"no extension", "*.*", true},
       {"anything", "*", true},
       {"a.pdf", "", false},
@@ -49,15 +53,18 @@ TEST(FileMask, MatchesWithoutRegardToCase) {
     EXPECT_EQ(filelist::MatchesMask(c.name, c.mask), c.matches) << c.name << " / " << c.mask;
 }
 
-std::vector<host::DirEntry> Files(std::initializer_list<const char*> names) {
+std::vector<host::DirEntry> Files(const std::vector<std::string>& names) {
   std::vector<host::DirEntry> entries;
-  for (const char* name : names) entries.push_back({name, false, false});
+  for (const std::string& name : names) entries.push_back({name, false, false});
   return entries;
 }
 
-std::vector<std::string> Names(const std::vector<filelist::Listed>& listed) {
+// The names SelectFiles keeps, in its order.
+std::vector<std::string> Selected(const std::vector<host::DirEntry>& entries, const QLocale& locale,
+                                  std::string_view mask = "*.pdf") {
   std::vector<std::string> out;
-  for (const filelist::Listed& entry : listed) out.push_back(entry.name);
+  for (const std::size_t at : filelist::SelectFiles(entries, mask, locale))
+    out.push_back(entries.at(at).name);
   return out;
 }
 
@@ -70,14 +77,12 @@ const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 TEST(FileOrder, AlphabeticalAsPeopleReadItNotByCharacterCode) {
   // Accented letters beside their base letter, "_" before the letters,
   // capitals among the small letters.
-  EXPECT_EQ(Names(filelist::SelectFiles(
-                Files({"b.pdf", "_a.pdf", "\xC3\x89tude.pdf", "Zeta.pdf", "apple.pdf"}), "*.pdf",
-                kEnglish)),
+  EXPECT_EQ(Selected(Files({"b.pdf", "_a.pdf", "\xC3\x89tude.pdf", "Zeta.pdf", "apple.pdf"}),
+                     kEnglish),
             (std::vector<std::string>{"_a.pdf", "apple.pdf", "b.pdf", "\xC3\x89tude.pdf",
                                       "Zeta.pdf"}));
   // A Windows-1252 name sorts by the text it shows as, beside its UTF-8 twin.
-  EXPECT_EQ(Names(filelist::SelectFiles(Files({"f.pdf", "\xC9t\xE9.pdf", "ete.pdf", "d.pdf"}),
-                                        "*.pdf", kEnglish)),
+  EXPECT_EQ(Selected(Files({"f.pdf", "\xC9t\xE9.pdf", "ete.pdf", "d.pdf"}), kEnglish),
             (std::vector<std::string>{"d.pdf", "ete.pdf", "\xC9t\xE9.pdf", "f.pdf"}));
 }
 
@@ -106,8 +111,60 @@ TEST(FileOrder, NamesEqualButForCaseKeepTheirByteOrderWhateverTheFolderOrder) {
   const std::vector<std::string> expected = {"A.PDF", "A.pdf", "a.PDF", "a.pdf", "b.pdf"};
   for (auto entries : {Files({"a.pdf", "b.pdf", "A.PDF", "a.PDF", "A.pdf"}),
                        Files({"A.pdf", "a.PDF", "b.pdf", "a.pdf", "A.PDF"})}) {
-    EXPECT_EQ(Names(filelist::SelectFiles(entries, "*.pdf", kEnglish)), expected);
+    EXPECT_EQ(Selected(entries, kEnglish), expected);
   }
+}
+
+TEST(FileOrder, NamesComparedInPlaceSortAsTheirKeysDo) {
+  // ASCII names are compared character by character without a key; every
+  // pair here must come out as SortKey of the shown text orders it, ties
+  // by the stored bytes.
+  const std::vector<std::string> names = {
+      "a", "A", "a.pdf", "A.PDF", "a.pdf.pdf", "ab", "a b", "a_b", "a-b", "a.b", "a~b", "a{b",
+      "a[b", "a1", "a10", "a2", "a01", "1", "10", "_", " x", "~x", "Z", "z", "zz",
+      "\xC3\xA9",          // é, UTF-8
+      "e\xCC\x81",         // e and a combining acute: collates as é
+      "\xE9", "\xC9",      // é, É in Windows-1252
+      "e", "E", "ea", "\xC3\xA9" "a", "eb",
+      "\xC3\xA6",          // æ
+      "\xDF", "ss",        // ß in Windows-1252
+      "\xE2\x84\xAA", "k", "K",  // the Kelvin sign decomposes to K
+      "\xEF\xBC\xA1",      // fullwidth A
+      "\xC2\xB2", "2",     // superscript two: not a digit
+      "\xD9\xA3", "3",     // Arabic-Indic three: a digit of value 3
+      "\x80", "\xE2\x82\xAC",  // the euro sign, Windows-1252 and UTF-8
+      "\xA0x", "\xC3", "\xCC\x81" "a", "\x01", "\x7F",
+      // Long names that differ past the first 8 and 16 characters.
+      "Bulletin 2001 part 10 of 12.pdf", "bulletin 2001 part 10 of 12.PDF",
+      "Bulletin 2001 part 10 of 2.pdf", "Bulletin 2001 part 10 of 12 maps.pdf",
+      "Bulletin 2001 part 10 of 12-maps.pdf", "Bulletin 2001 part 10 of 1\xC3\xA9.pdf",
+      "Bulletin 2001 part 10 of 12345678901234567890.pdf", "Bulletin 2001 part 10 of 12345678",
+      "Bulletin 2001 part 9 of 12.pdf", "Bulletin 2001 part 10 of 9.pdf",
+      "Bulletin 2001 part 1 volume 9.pdf", "Bulletin 2001 part 2 volume 1.pdf",
+  };
+  const auto reference = [](const std::string& a, const std::string& b) {
+    const auto key = [](const std::string& name) {
+      return filelist::SortKey(QString::fromStdString(host::ToDisplayUtf8(name)), kEnglish);
+    };
+    const int order = key(a).compare(key(b));
+    return order != 0 ? order < 0 : a < b;
+  };
+  // Alone, and beside a name they share no beginning with, so that what all
+  // names begin with is left out of the comparison or not.
+  for (const std::string& a : names) {
+    for (const std::string& b : names) {
+      if (a == b) continue;
+      for (std::vector<std::string> expected : {std::vector<std::string>{a, b},
+                                                std::vector<std::string>{a, b, "!"}}) {
+        const std::vector<host::DirEntry> entries = Files(expected);
+        std::sort(expected.begin(), expected.end(), reference);
+        EXPECT_EQ(Selected(entries, kEnglish, "*"), expected);
+      }
+    }
+  }
+  std::vector<std::string> all = names;
+  std::sort(all.begin(), all.end(), reference);
+  EXPECT_EQ(Selected(Files(names), kEnglish, "*"), all);
 }
 
 TEST(FileOrder, WithoutAChosenLocaleTheOrderIsStillAlphabetical) {
@@ -133,6 +190,10 @@ class FileListBoxTest : public ::testing::Test {
   std::string Real(const std::string& relative) const {
     return fs::canonical(disc_.Root() / relative).string();
   }
+  // What the view shows: its rows and their texts.
+  int Rows() const { return list_.model()->rowCount(); }
+  QString Shown(int row) const { return list_.model()->index(row, 0).data().toString(); }
+  QRect Rect(int row) const { return list_.visualRect(list_.model()->index(row, 0)); }
 
   ~FileListBoxTest() override { QLocale::setDefault(savedLocale_); }
 
@@ -158,9 +219,9 @@ TEST_F(FileListBoxTest, ListsThePlainMatchingFilesSortedWithoutRegardToCase) {
   list_.SetDirectory(disc_.Folder() + "PUBS");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"A.pdf", "b.PDF", "caf\xE9.pdf",
                                                  "C\xC3\xA9line.pdf", "f.pdf"}));
-  ASSERT_EQ(list_.count(), 5);
-  EXPECT_EQ(list_.item(2)->text(), QString::fromUtf8("caf\xC3\xA9.pdf")) << "shown as Windows-1252";
-  EXPECT_EQ(list_.item(3)->text(), QString::fromUtf8("C\xC3\xA9line.pdf"));
+  ASSERT_EQ(Rows(), 5);
+  EXPECT_EQ(Shown(2), QString::fromUtf8("caf\xC3\xA9.pdf")) << "shown as Windows-1252";
+  EXPECT_EQ(Shown(3), QString::fromUtf8("C\xC3\xA9line.pdf"));
   EXPECT_EQ(list_.ItemIndex(), -1);
   EXPECT_EQ(list_.Directory(), Real("Pubs")) << "the name as stored, as the system reports it";
   EXPECT_EQ(host::GetCurrentDir(), Real("Pubs"));
@@ -172,8 +233,8 @@ TEST_F(FileListBoxTest, ShowsTheAlphabeticalOrderOfTheUsersLocale) {
   list_.SetDirectory(disc_.Folder() + "Pubs");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"_a.pdf", "apple.pdf", "b.pdf",
                                                  "\xC3\x89tude.pdf", "Zeta.pdf"}));
-  ASSERT_EQ(list_.count(), 5);
-  EXPECT_EQ(list_.item(3)->text(), QString::fromUtf8("\xC3\x89tude.pdf"));
+  ASSERT_EQ(Rows(), 5);
+  EXPECT_EQ(Shown(3), QString::fromUtf8("\xC3\x89tude.pdf"));
 }
 
 TEST_F(FileListBoxTest, FillsAnewOnEverySetAlsoForTheSameFolder) {
@@ -189,7 +250,7 @@ TEST_F(FileListBoxTest, FillsAnewOnEverySetAlsoForTheSameFolder) {
 
   list_.Clear();
   EXPECT_EQ(list_.Count(), 0);
-  EXPECT_EQ(list_.count(), 0);
+  EXPECT_EQ(Rows(), 0);
   EXPECT_EQ(list_.Directory(), Real("Pubs")) << "clearing keeps the list folder";
 }
 
@@ -237,8 +298,8 @@ TEST_F(FileListBoxTest, ADoubleClickIsReportedOnAnEntryAndOnAnEmptyList) {
   QSignalSpy spy(&list_, SIGNAL(OnDblClick(QObject*)));
 
   list_.SetDirectory(disc_.Folder() + "Pubs");
-  const QPoint onSecond = list_.visualItemRect(list_.item(1)).center();
-  EXPECT_EQ(list_.visualItemRect(list_.item(1)).height(), 13);
+  const QPoint onSecond = Rect(1).center();
+  EXPECT_EQ(Rect(1).height(), 13);
   QTest::mouseDClick(list_.viewport(), Qt::LeftButton, {}, onSecond);
   ASSERT_EQ(spy.count(), 1);
   EXPECT_EQ(spy.at(0).at(0).value<QObject*>(), &list_);
@@ -260,8 +321,8 @@ TEST_F(FileListBoxTest, OnceSelectedTheSelectionCanMoveButNotBeCleared) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&list_));
   list_.SetDirectory(disc_.Folder() + "Pubs");
   QWidget* viewport = list_.viewport();
-  const QPoint onFirst = list_.visualItemRect(list_.item(0)).center();
-  const QPoint onLast = list_.visualItemRect(list_.item(2)).center();
+  const QPoint onFirst = Rect(0).center();
+  const QPoint onLast = Rect(2).center();
   const QPoint belowLast = onLast + QPoint(0, 60);
   ASSERT_FALSE(list_.indexAt(belowLast).isValid());
 

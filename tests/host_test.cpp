@@ -385,6 +385,18 @@ TEST(FileServicesTest, ListDirectorySeesEveryStoredName) {
     EXPECT_EQ(entries[i].isHidden, expected[i].hidden) << expected[i].name;
   }
 
+  // In the system's order: the same entries.
+  std::vector<host::DirEntry> asListed;
+  ASSERT_TRUE(host::ListDirectory(t.root() + "/pics", asListed, host::ListOrder::kAsListed));
+  std::sort(asListed.begin(), asListed.end(),
+            [](const host::DirEntry& a, const host::DirEntry& b) { return a.name < b.name; });
+  ASSERT_EQ(asListed.size(), entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(asListed[i].name, entries[i].name);
+    EXPECT_EQ(asListed[i].isDirectory, entries[i].isDirectory) << entries[i].name;
+    EXPECT_EQ(asListed[i].isHidden, entries[i].isHidden) << entries[i].name;
+  }
+
   entries.push_back({"stale", false, false});
   EXPECT_FALSE(host::ListDirectory(t.root() + "/missing", entries));
   EXPECT_TRUE(entries.empty());

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,21 +32,17 @@ QLocale CollationLocale();
 // the C library's order for it. The same in every build, with or without ICU.
 std::u32string SortKey(const QString& shown, const QLocale& collation);
 
-// One entry of the list: the name as stored and the text shown for it.
-struct Listed {
-  std::string name;
-  QString shown;
-};
-
-// The entries the list shows for a folder's entries: plain files only
-// (folders, hidden and system entries left out) that match the mask, sorted
-// alphabetically without regard to case by the collation of `collation`:
-// letters with accents beside their base letter, punctuation such as "_"
-// before letters. Names that collate equal keep the byte order of their
-// stored names, so the order is the same on every run. Where "\" is not a
-// path delimiter of the host, names holding one are left out too: a
-// program path could not name them.
-std::vector<Listed> SelectFiles(const std::vector<host::DirEntry>& entries, std::string_view mask,
-                                const QLocale& collation = CollationLocale());
+// The positions in `entries` of the entries the list shows, in the order it
+// shows them: plain files only (folders, hidden and system entries left out)
+// that match the mask, sorted alphabetically without regard to case by the
+// collation of `collation` (the order of SortKey for each name's shown text,
+// host::ToDisplayUtf8 of its stored bytes): letters with accents beside
+// their base letter, punctuation such as "_" before letters. Names that
+// collate equal keep the byte order of their stored names, so the order is
+// the same on every run. Where "\" is not a path delimiter of the host,
+// names holding one are left out too: a program path could not name them.
+std::vector<std::size_t> SelectFiles(const std::vector<host::DirEntry>& entries,
+                                     std::string_view mask,
+                                     const QLocale& collation = CollationLocale());
 
 }  // namespace filelist

@@ -60,14 +60,18 @@ bool SetCurrentDir(std::string_view programPath);
 // Entries of a folder as stored, listed with the system's own calls so that
 // names that are not valid UTF-8 are seen too (Windows stores UTF-16: its
 // names come as UTF-8). "." and ".." left out. `out` is
-// replaced, in byte order of the names; false (and `out` empty) when the folder
-// cannot be read. Symbolic links count as what they point to.
+// replaced, in byte order of the names (kAsListed: in the order the system
+// lists them, for a caller that orders them its own way); false (and `out`
+// empty) when the folder cannot be read. Symbolic links count as what they
+// point to.
 struct DirEntry {
   std::string name;  // bytes as stored; UTF-8 on Windows
   bool isDirectory = false;
   bool isHidden = false;  // name starts with "." here; attribute on Windows
 };
-bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out);
+enum class ListOrder { kByteOrder, kAsListed };
+bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out,
+                   ListOrder order = ListOrder::kByteOrder);
 
 // False only when the host has execute permissions and the file (a host
 // path) has none of them; true on Windows, which has no such bits, and when

@@ -153,7 +153,7 @@ std::string ExeName() {
 #endif
 }
 
-bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out) {
+bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out, ListOrder order) {
   out.clear();
   const std::string dir = hostPath.empty() ? std::string(".") : std::string(hostPath);
   DIR* folder = ::opendir(dir.c_str());
@@ -179,8 +179,10 @@ bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out) {
     out.push_back(std::move(item));
   }
   ::closedir(folder);
-  std::sort(out.begin(), out.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  if (order == ListOrder::kByteOrder) {
+    std::sort(out.begin(), out.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  }
   return true;
 }
 

@@ -123,7 +123,7 @@ std::string ExeName() {
   }
 }
 
-bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out) {
+bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out, ListOrder order) {
   out.clear();
   std::wstring pattern = ToWidePath(hostPath);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
@@ -154,8 +154,10 @@ bool ListDirectory(std::string_view hostPath, std::vector<DirEntry>& out) {
     out.clear();
     return false;
   }
-  std::sort(out.begin(), out.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  if (order == ListOrder::kByteOrder) {
+    std::sort(out.begin(), out.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  }
   return true;
 }
 

@@ -2,84 +2,76 @@
 
 #include <QItemSelectionModel>
 #include <QMouseEvent>
-#include <algorithm>
 #include <utility>
 
 #include "widgets/application.h"
-#include "widgets/item_height.h"
 
-TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setUniformItemSizes(true);
-  setItemDelegate(new TFixedHeightDelegate(itemHeight_, this));
+// The folder's entries as listed, and the positions of those shown in the
+// order shown.
+class TFileListModel : public TByteTextModel {
+ public:
+  explicit TFileListModel(QObject* parent) : TByteTextModel(&host::ToDisplayUtf8, parent) {}
+
+  const std::string& Name(int row) const {
+    return entries_[shown_[static_cast<std::size_t>(row)]].name;
+  }
+  int Count() const { return static_cast<int>(shown_.size()); }
+
+  // Takes the listing and the shown positions; hands back the previous ones.
+  void Swap(std::vector<host::DirEntry>& entries, std::vector<std::size_t>& shown) {
+    beginResetModel();
+    entries_.swap(entries);
+    shown_.swap(shown);
+    endResetModel();
+  }
+
+ protected:
+  int Rows() const override { return Count(); }
+  std::string_view Text(int row) const override { return Name(row); }
+
+ private:
+  std::vector<host::DirEntry> entries_;
+  std::vector<std::size_t> shown_;
+};
+
+TFileListBox::TFileListBox(QWidget* parent) : TByteListView(parent) {
+  // Assigned only once it exists: making it a child already sends events.
+  model_ = new TFileListModel(this);
+  setModel(model_);
 }
 
-void TFileListBox::setItemHeight(int height) {
-  itemHeight_ = std::max(1, height);
-  doItemsLayout();
-}
+TFileListBox::~TFileListBox() = default;
 
 void TFileListBox::SetDirectory(std::string_view programPath) {
   const std::string previous = host::GetCurrentDir();
   if (!host::SetCurrentDir(programPath))
     throw EInOutError("Cannot open folder " + std::string(programPath));
   std::string full = host::GetCurrentDir();
-  std::vector<host::DirEntry> entries;
-  if (full.empty() || !host::ListDirectory(full, entries)) {
+  // SelectFiles orders the entries; the byte order the host would sort
+  // them into first is of no use to it.
+  if (full.empty() || !host::ListDirectory(full, spare_, host::ListOrder::kAsListed)) {
     // Current, but not readable: undo the change, as for a missing folder.
     if (!previous.empty()) host::SetCurrentDir(previous);
     throw EInOutError("Cannot read folder " + std::string(programPath));
   }
-  std::vector<filelist::Listed> listed = filelist::SelectFiles(entries, mask_);
-
-  std::vector<std::string> names;
-  names.reserve(listed.size());
-  QStringList shown;
-  shown.reserve(static_cast<qsizetype>(listed.size()));
-  for (filelist::Listed& entry : listed) {
-    names.push_back(std::move(entry.name));
-    shown << std::move(entry.shown);
-  }
+  std::vector<std::size_t> shown = filelist::SelectFiles(spare_, mask_);
   directory_ = std::move(full);
-  names_ = std::move(names);
-  QListWidget::clear();
-  addItems(shown);
-  setCurrentItem(nullptr);
-  clearSelection();
+  // The reset leaves no entry selected or current.
+  model_->Swap(spare_, shown);
 }
 
 void TFileListBox::Clear() {
-  names_.clear();
-  QListWidget::clear();
+  std::vector<host::DirEntry> none;
+  std::vector<std::size_t> noneShown;
+  model_->Swap(none, noneShown);
 }
+
+int TFileListBox::Count() const { return model_->Count(); }
 
 const std::string& TFileListBox::Item(int index) const {
   if (index < 0 || index >= Count())
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  return names_[static_cast<std::size_t>(index)];
-}
-
-int TFileListBox::ItemIndex() const {
-  const QModelIndexList selected = selectionModel()->selectedIndexes();
-  return selected.isEmpty() ? -1 : selected.front().row();
-}
-
-void TFileListBox::SetItemIndex(int index) {
-  if (index < 0 || index >= Count()) {
-    setCurrentItem(nullptr);
-    clearSelection();
-    return;
-  }
-  setCurrentRow(index);
-}
-
-QItemSelectionModel::SelectionFlags TFileListBox::selectionCommand(const QModelIndex& index,
-                                                                   const QEvent* event) const {
-  const auto flags = QListWidget::selectionCommand(index, event);
-  if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
-    return QItemSelectionModel::NoUpdate;
-  return flags;
+  return model_->Name(index);
 }
 
 void TFileListBox::mousePressEvent(QMouseEvent* event) {
@@ -88,13 +80,13 @@ void TFileListBox::mousePressEvent(QMouseEvent* event) {
   if (Count() > 0 && !indexAt(event->position().toPoint()).isValid() &&
       (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
-    const QModelIndex last = model()->index(Count() - 1, 0);
+    const QModelIndex last = model_->index(Count() - 1, 0);
     selectionModel()->setCurrentIndex(last, QItemSelectionModel::ClearAndSelect);
     scrollTo(last);
     event->accept();
     return;
   }
-  QListWidget::mousePressEvent(event);
+  TByteListView::mousePressEvent(event);
 }
 
 void TFileListBox::mouseMoveEvent(QMouseEvent* event) {
@@ -103,10 +95,10 @@ void TFileListBox::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  QListWidget::mouseMoveEvent(event);
+  TByteListView::mouseMoveEvent(event);
 }
 
 void TFileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  QListWidget::mouseDoubleClickEvent(event);
+  TByteListView::mouseDoubleClickEvent(event);
   emit OnDblClick(this);
 }

@@ -5,8 +5,8 @@
 // shown through host::ToDisplayUtf8, so a Windows-1252 name on a copied disc
 // is listed, shown readably and handed on with its stored bytes.
 
-#include <QListWidget>
 #include <QString>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,20 +14,25 @@
 
 #include "disc/file_list_rule.h"
 #include "host/host.h"
+#include "widgets/list_box.h"
+
+class TFileListModel;
 
 // A single-selection list: once an entry is selected, the user can move the
 // selection but not clear it (Ctrl+click and Ctrl+Space on the selected entry
-// keep it); a click below the last entry selects the last entry.
-class TFileListBox : public QListWidget {
+// keep it); a click below the last entry selects the last entry. A view over
+// the folder's listing: an entry's display text is made only when it is
+// painted. ItemIndex (the selected entry, -1 when none is), SetItemIndex and
+// the item height are TByteListView's.
+class TFileListBox : public TByteListView {
   Q_OBJECT
  public:
   explicit TFileListBox(QWidget* parent = nullptr);
+  ~TFileListBox() override;
 
   void SetMask(std::string mask) { mask_ = std::move(mask); }
   void setMask(const QString& mask) { mask_ = mask.toStdString(); }
   const std::string& Mask() const { return mask_; }
-  void setItemHeight(int height);
-  int ItemHeight() const { return itemHeight_; }
 
   // Makes the folder (a program path) the process's current folder and the
   // list folder, and fills the list anew, also when it already was the list
@@ -41,13 +46,10 @@ class TFileListBox : public QListWidget {
 
   // Empties the list; the list folder stays.
   void Clear();
-  int Count() const { return static_cast<int>(names_.size()); }
+  int Count() const;
   // An entry's name as stored. Raises EListError "List index out of bounds
   // (<index>)" for an index outside the list.
   const std::string& Item(int index) const;
-  // The selected entry, -1 when none is.
-  int ItemIndex() const;
-  void SetItemIndex(int index);
 
  signals:
   // A double-click anywhere on the list, on an entry or not.
@@ -57,12 +59,12 @@ class TFileListBox : public QListWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
-                                                       const QEvent* event) const override;
 
  private:
   std::string mask_ = "*.*";
   std::string directory_;
-  std::vector<std::string> names_;
-  int itemHeight_ = 13;
+  TFileListModel* model_ = nullptr;
+  // The listing before last, kept for its memory: the next folder is read
+  // into it, so a failed read leaves the shown listing alone.
+  std::vector<host::DirEntry> spare_;
 };

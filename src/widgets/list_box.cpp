@@ -1,6 +1,5 @@
 #include "widgets/list_box.h"
 
-#include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
@@ -10,23 +9,68 @@
 #include "host/host.h"
 #include "widgets/item_height.h"
 
+// --- TByteTextModel, TByteListView -------------------------------------------------
+
+int TByteTextModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : Rows();
+}
+
+QVariant TByteTextModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= Rows()) return {};
+  return QString::fromStdString(toDisplay_(Text(index.row())));
+}
+
+TByteListView::TByteListView(QWidget* parent) : QListView(parent) {
+  setItemDelegate(new TFixedHeightDelegate(itemHeight_, this));
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void TByteListView::setItemHeight(int height) {
+  itemHeight_ = std::max(1, height);
+  // Uniform sizes are measured once per layout; lay the items out again.
+  doItemsLayout();
+}
+
+int TByteListView::ItemIndex() const {
+  const QItemSelectionModel* sel = selectionModel();
+  if (sel == nullptr) return -1;
+  const QModelIndex current = sel->currentIndex();
+  if (current.isValid() && sel->isSelected(current)) return current.row();
+  const QModelIndexList rows = sel->selectedIndexes();
+  return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TByteListView::SetItemIndex(int index) {
+  if (index < 0 || index >= model()->rowCount()) {
+    selectionModel()->clearSelection();
+    selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+    return;
+  }
+  const QModelIndex item = model()->index(index, 0);
+  selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+  scrollTo(item);
+}
+
+QItemSelectionModel::SelectionFlags TByteListView::selectionCommand(const QModelIndex& index,
+                                                                    const QEvent* event) const {
+  // A single-selection list keeps its selection: Ctrl+click on the selected
+  // item does not clear it.
+  const auto flags = QListView::selectionCommand(index, event);
+  if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+    return QItemSelectionModel::NoUpdate;
+  return flags;
+}
+
+// --- TListBoxModel --------------------------------------------------------------
+
 // The texts as bytes in one block. Rows appended by the program are made
 // known to the view in one batch (before the view handles its next event),
 // so filling a long list costs no per-row view work.
-class TListBoxModel : public QAbstractListModel {
+class TListBoxModel : public TByteTextModel {
  public:
-  explicit TListBoxModel(QObject* parent) : QAbstractListModel(parent) {}
-
-  int rowCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : static_cast<int>(shown_);
-  }
-
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= static_cast<int>(shown_)) return {};
-    if (role == Qt::DisplayRole)
-      return QString::fromStdString(host::Cp1252ToUtf8(At(static_cast<std::size_t>(index.row()))));
-    return {};
-  }
+  explicit TListBoxModel(QObject* parent) : TByteTextModel(&host::Cp1252ToUtf8, parent) {}
 
   std::size_t Count() const { return ends_.size(); }
   std::string_view At(std::size_t i) const {
@@ -63,6 +107,10 @@ class TListBoxModel : public QAbstractListModel {
     endInsertRows();
   }
 
+ protected:
+  int Rows() const override { return static_cast<int>(shown_); }
+  std::string_view Text(int row) const override { return At(static_cast<std::size_t>(row)); }
+
  private:
   std::string text_;
   std::vector<std::size_t> ends_;
@@ -84,66 +132,30 @@ std::string_view TListItems::Strings(int index) const {
 
 // --- TListBox -------------------------------------------------------------------
 
-TListBox::TListBox(QWidget* parent) : QListView(parent), items_(nullptr) {
+TListBox::TListBox(QWidget* parent) : TByteListView(parent), items_(nullptr) {
   // Assigned only once it exists: making it a child already sends events.
   model_ = new TListBoxModel(this);
   items_.model_ = model_;
   setModel(model_);
-  setItemDelegate(new TFixedHeightDelegate(itemHeight_, this));
-  setUniformItemSizes(true);
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setTextElideMode(Qt::ElideNone);
 }
 
 TListBox::~TListBox() = default;
 
-void TListBox::setItemHeight(int height) {
-  itemHeight_ = std::max(1, height);
-  // Uniform sizes are measured once; make the view measure again.
-  setUniformItemSizes(false);
-  setUniformItemSizes(true);
-}
-
-int TListBox::ItemIndex() const {
-  const QItemSelectionModel* sel = selectionModel();
-  const QModelIndex current = sel->currentIndex();
-  if (current.isValid() && sel->isSelected(current)) return current.row();
-  const QModelIndexList rows = sel->selectedIndexes();
-  return rows.isEmpty() ? -1 : rows.first().row();
-}
-
 void TListBox::SetItemIndex(int index) {
   model_->Flush();
-  if (index < 0 || index >= model_->rowCount()) {
-    selectionModel()->clearSelection();
-    selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
-    return;
-  }
-  const QModelIndex item = model_->index(index);
-  selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
-  scrollTo(item);
+  TByteListView::SetItemIndex(index);
 }
 
 bool TListBox::event(QEvent* event) {
   if (model_) model_->Flush();
-  return QListView::event(event);
+  return TByteListView::event(event);
 }
 
 bool TListBox::viewportEvent(QEvent* event) {
   if (model_) model_->Flush();
-  return QListView::viewportEvent(event);
-}
-
-QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex& index,
-                                                               const QEvent* event) const {
-  // A single-selection list box keeps its selection: Ctrl+click on the
-  // selected item does not clear it.
-  const auto flags = QListView::selectionCommand(index, event);
-  if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
-    return QItemSelectionModel::NoUpdate;
-  return flags;
+  return TByteListView::viewportEvent(event);
 }
 
 template <class Base>
@@ -156,19 +168,19 @@ void TListBox::ByUser(Base&& base) {
 }
 
 void TListBox::mousePressEvent(QMouseEvent* event) {
-  ByUser([&] { QListView::mousePressEvent(event); });
+  ByUser([&] { TByteListView::mousePressEvent(event); });
 }
 
 void TListBox::mouseMoveEvent(QMouseEvent* event) {
-  ByUser([&] { QListView::mouseMoveEvent(event); });
+  ByUser([&] { TByteListView::mouseMoveEvent(event); });
 }
 
 void TListBox::mouseReleaseEvent(QMouseEvent* event) {
-  ByUser([&] { QListView::mouseReleaseEvent(event); });
+  ByUser([&] { TByteListView::mouseReleaseEvent(event); });
 }
 
 void TListBox::keyPressEvent(QKeyEvent* event) {
-  ByUser([&] { QListView::keyPressEvent(event); });
+  ByUser([&] { TByteListView::keyPressEvent(event); });
 }
 
 // --- TLabel ---------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #pragma once
-// The list box, the label and the scroll box of the layouts.
+// The model and view the list boxes share, the list box, the label and the
+// scroll box of the layouts.
 
+#include <QAbstractListModel>
 #include <QFrame>
 #include <QLabel>
 #include <QListView>
@@ -10,6 +12,54 @@
 #include <vector>
 
 class TListBoxModel;
+
+// A list model over byte texts its owner keeps: a row's text is converted
+// for display only when a view asks for it (the rows painted, or read by a
+// screen reader), so a list of any length holds no object per row.
+class TByteTextModel : public QAbstractListModel {
+ public:
+  // How the bytes of a row become its display text (UTF-8).
+  using ToDisplay = std::string (*)(std::string_view bytes);
+  TByteTextModel(ToDisplay toDisplay, QObject* parent)
+      : QAbstractListModel(parent), toDisplay_(toDisplay) {}
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ protected:
+  // The rows the view knows of, and the bytes of one of them.
+  virtual int Rows() const = 0;
+  virtual std::string_view Text(int row) const = 0;
+
+ private:
+  ToDisplay toDisplay_;
+};
+
+// A single-selection list over a byte text model, with rows of one fixed
+// height and uniform item sizes, so lists of any length fill and scroll
+// quickly. Once an item is selected, the user can move the selection but not
+// clear it: Ctrl+click and Ctrl+Space on the selected item keep it.
+class TByteListView : public QListView {
+  Q_OBJECT
+ public:
+  explicit TByteListView(QWidget* parent = nullptr);
+
+  // The selected item, -1 for none.
+  int ItemIndex() const;
+  // Selects an item and scrolls it into view; an index outside the list
+  // clears the selection.
+  void SetItemIndex(int index);
+
+  int ItemHeight() const { return itemHeight_; }
+  void setItemHeight(int height);
+
+ protected:
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override;
+
+ private:
+  int itemHeight_ = 13;
+};
 
 // The items of a list box: the program's single-byte texts (Windows-1252),
 // converted only when they are painted.
@@ -29,11 +79,9 @@ class TListItems {
   TListBoxModel* model_;
 };
 
-// A single-selection list of texts with rows of one fixed height, on a light
-// model over the byte texts, so lists of any length fill and scroll quickly.
-// OnClick fires when the user changes the selected item with the mouse or
-// the keyboard; never when the program does.
-class TListBox : public QListView {
+// A list box of texts. OnClick fires when the user changes the selected item
+// with the mouse or the keyboard; never when the program does.
+class TListBox : public TByteListView {
   Q_OBJECT
  public:
   explicit TListBox(QWidget* parent = nullptr);
@@ -41,14 +89,9 @@ class TListBox : public QListView {
 
   TListItems& Items() { return items_; }
   const TListItems& Items() const { return items_; }
-  // The selected item, -1 for none.
-  int ItemIndex() const;
   // Selects an item and scrolls it into view (-1 clears the selection)
   // without raising OnClick.
   void SetItemIndex(int index);
-
-  int ItemHeight() const { return itemHeight_; }
-  void setItemHeight(int height);
 
  signals:
   void OnClick(QObject* Sender);
@@ -60,8 +103,6 @@ class TListBox : public QListView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
-                                                       const QEvent* event) const override;
 
  private:
   template <class Base>
@@ -69,7 +110,6 @@ class TListBox : public QListView {
 
   TListBoxModel* model_ = nullptr;
   TListItems items_;
-  int itemHeight_ = 13;
 };
 
 // A label: shows the program's single-byte text (Windows-1252) and, with
