@@ -415,7 +415,12 @@ void TAsUrlLabel::Click() {
   emit OnClick(this);
   const std::string target = Trim(url_.toStdString());
   Dispatch([&] {
-    shell::api::ShellExecuteA(shell::api::GetDesktopWindow(), "Open", target.c_str(), nullptr,
-                              nullptr, shell::api::kShowNormal);
+    shell::Execute({.api = shell::Call::Api::ShellExecuteA,
+                    .owner = shell::Owner::kDesktop,
+                    .verb = "Open",
+                    .file = target,
+                    .parameters = std::nullopt,
+                    .directory = std::nullopt,
+                    .show = shell::kShowNormal});
   });
 }
