@@ -392,7 +392,7 @@ TEST(WindowsShellTest, OwnersBecomeRealWindows) {
 
   const HWND window = ::CreateWindowExW(0, L"STATIC", L"TesselCD test", WS_OVERLAPPEDWINDOW, 0, 0,
                                         100, 100, nullptr, nullptr, nullptr, nullptr);
-  if (window == nullptr) GTEST_SKIP() << "no window can be made here";
+  if (window == nullptr) GTEST_SKIP() << "no window can be made here (Wine without a display)";
   ::ShowWindow(window, SW_SHOWNORMAL);
   ::SetActiveWindow(window);
   EXPECT_EQ(shell::detail::OwnerWindow(shell::Owner::kApplication), ::GetActiveWindow());

@@ -27,7 +27,8 @@ constexpr std::string_view Extension(std::string_view name) {
 constexpr bool EqualsIgnoringCase(std::string_view text, std::string_view capitals) {
   if (text.size() != capitals.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
+    const char c =
+        text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
     if (c != capitals[i]) return false;
   }
   return true;
