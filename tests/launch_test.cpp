@@ -54,7 +54,7 @@ TEST(OpenWithShell, MakesOneOpenCallWithTheLaunchRecord) {
     expected.api = shell::Call::Api::ShellExecuteExA;
     expected.cbSize = 60;
     expected.fMask = 0x40;
-    expected.hwnd = 0;
+    expected.owner = shell::Owner::kNone;
     expected.verb = "Open";
     expected.file = targets[i];
     expected.parameters = "";

@@ -219,14 +219,18 @@ TEST_F(MainWindowTest, ShellButtonsHandOnTheirTargets) {
   EXPECT_EQ(readme.api, shell::Call::Api::ShellExecuteExA);
   EXPECT_EQ(readme.file, disc_.Folder() + "readme.txt");
 
+  // The folder goes to ShellExecuteA owned by the application's window, with
+  // "explorer.exe" as parameters and an empty (not null) folder.
   const auto& explore = app_->shell.calls[1];
   EXPECT_EQ(explore.api, shell::Call::Api::ShellExecuteA);
-  EXPECT_EQ(explore.hwnd, Application()->Handle());
+  EXPECT_EQ(explore.owner, shell::Owner::kApplication);
   EXPECT_EQ(explore.verb, "Open");
   EXPECT_EQ(explore.file, disc_.Folder());
   EXPECT_EQ(explore.parameters, "explorer.exe");
   EXPECT_EQ(explore.directory, "");
-  EXPECT_EQ(explore.show, shell::api::kShowNormal);
+  EXPECT_EQ(explore.show, 1);
+  EXPECT_EQ(explore.cbSize, 0u);
+  EXPECT_EQ(explore.fMask, 0u);
 
   const auto& orla = app_->shell.calls[2];
   EXPECT_EQ(orla.api, shell::Call::Api::ShellExecuteExA);
@@ -325,7 +329,7 @@ TEST_F(MainWindowTest, AboutBoxShowsItsLogoAndItsLinksOpenTheirTargets) {
   for (int i = 0; i < 5; ++i) {
     const shell::Call& call = app_->shell.calls[i];
     EXPECT_EQ(call.api, shell::Call::Api::ShellExecuteA);
-    EXPECT_EQ(call.hwnd, shell::api::GetDesktopWindow());
+    EXPECT_EQ(call.owner, shell::Owner::kDesktop);
     EXPECT_EQ(call.verb, "Open");
     EXPECT_EQ(call.file->rfind(mail[i] ? "mailto:" : "http", 0), 0u) << *call.file;
     EXPECT_NE(call.file->find("example.org"), std::string::npos);

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,8 +33,6 @@
 #include "support/escaped.h"
 
 namespace {
-
-namespace api = shell::api;
 
 #ifndef _WIN32
 std::string MakeTempDir() {
@@ -66,71 +72,56 @@ class RecordedCallsTest : public ::testing::Test {
   shell::Backend* previous_ = nullptr;
 };
 
-TEST_F(RecordedCallsTest, ShellExecuteExRecordsEveryField) {
-  api::SHELLEXECUTEINFOA info;
-  info.cbSize = api::kShellExecuteInfoSize;
-  info.fMask = api::kMaskNoCloseProcess;
-  info.hwnd = api::GetDesktopWindow();
-  info.lpVerb = "open";
-  info.lpFile = "D:\\software\\arcexplorer2\\ae2setup.exe";
-  info.lpParameters = nullptr;
-  info.lpDirectory = "";
-  info.nShow = api::kShowNormal;
-  ASSERT_TRUE(api::ShellExecuteExA(&info));
-  EXPECT_GT(info.hInstApp, 32u);
-  EXPECT_EQ(info.hProcess, 0u);
+// Every field reaches the backend as the caller filled it in: the entry
+// point, the record's size and mask, the owner's meaning, and each text, a
+// null one kept apart from an empty one.
+TEST_F(RecordedCallsTest, EveryFieldReachesTheBackendUnchanged) {
+  const shell::Call calls[] = {
+      {.api = shell::Call::Api::ShellExecuteExA,
+       .cbSize = shell::kShellExecuteInfoSize,
+       .fMask = shell::kMaskNoCloseProcess,
+       .owner = shell::Owner::kDesktop,
+       .verb = "open",
+       .file = "D:\\software\\arcexplorer2\\ae2setup.exe",
+       .parameters = std::nullopt,
+       .directory = "",
+       .show = shell::kShowNormal},
+      {.api = shell::Call::Api::ShellExecuteA,
+       .owner = shell::Owner::kApplication,
+       .verb = "Open",
+       .file = "/opt/disc/Maps\\",
+       .parameters = "explorer.exe",
+       .directory = std::nullopt,
+       .show = shell::kShowNormal},
+      {.api = shell::Call::Api::ShellExecuteA, .file = "", .directory = ""},
+  };
+  for (const shell::Call& call : calls) shell::Execute(call);
 
-  shell::Call expected;
-  expected.api = shell::Call::Api::ShellExecuteExA;
-  expected.cbSize = 60;
-  expected.fMask = 0x40;
-  expected.hwnd = api::GetDesktopWindow();
-  expected.verb = "open";
-  expected.file = "D:\\software\\arcexplorer2\\ae2setup.exe";
-  expected.parameters = std::nullopt;
-  expected.directory = std::string();
-  expected.show = 1;
-  ASSERT_EQ(recorder_.calls.size(), 1u);
-  EXPECT_EQ(recorder_.calls[0], expected);
+  ASSERT_EQ(recorder_.calls.size(), 3u);
+  for (std::size_t i = 0; i < std::size(calls); ++i) EXPECT_EQ(recorder_.calls[i], calls[i]) << i;
+  // The values the design documents, not our names for them.
+  EXPECT_EQ(recorder_.calls[0].cbSize, 60u);
+  EXPECT_EQ(recorder_.calls[0].fMask, 0x40u);
+  EXPECT_EQ(recorder_.calls[0].show, 1);
   EXPECT_FALSE(recorder_.calls[0].parameters.has_value());
   EXPECT_TRUE(recorder_.calls[0].directory.has_value());
-
-  EXPECT_FALSE(api::ShellExecuteExA(nullptr));
-  EXPECT_EQ(recorder_.calls.size(), 1u);
-}
-
-TEST_F(RecordedCallsTest, ShellExecuteRecordsEveryArgument) {
-  EXPECT_GT(api::ShellExecuteA(api::GetDesktopWindow(), "Open", "/opt/disc/Maps\\", "explorer.exe",
-                               nullptr, api::kShowNormal),
-            32u);
-  EXPECT_GT(api::ShellExecuteA(api::kNoWindow, nullptr, "", nullptr, "", 0), 32u);
-
-  shell::Call first;
-  first.api = shell::Call::Api::ShellExecuteA;
-  first.hwnd = api::GetDesktopWindow();
-  first.verb = "Open";
-  first.file = "/opt/disc/Maps\\";
-  first.parameters = "explorer.exe";
-  first.show = api::kShowNormal;
-  shell::Call second;
-  second.api = shell::Call::Api::ShellExecuteA;
-  second.file = std::string();
-  second.directory = std::string();
-  ASSERT_EQ(recorder_.calls.size(), 2u);
-  EXPECT_EQ(recorder_.calls[0], first);
-  EXPECT_EQ(recorder_.calls[1], second);
-  EXPECT_EQ(recorder_.calls[0].cbSize, 0u);
-  EXPECT_EQ(recorder_.calls[0].fMask, 0u);
+  EXPECT_EQ(recorder_.calls[2].owner, shell::Owner::kNone);
+  EXPECT_FALSE(recorder_.calls[2].verb.has_value());
+  EXPECT_EQ(recorder_.calls[2].cbSize, 0u);
+  EXPECT_EQ(recorder_.calls[2].fMask, 0u);
+  // A null text and an empty one are different calls.
+  shell::Call empty = calls[2];
+  empty.verb = "";
+  EXPECT_NE(empty, calls[2]);
 }
 
 TEST(BackendTest, SetBackendSwapsAndRestores) {
-  EXPECT_NE(api::GetDesktopWindow(), api::kNoWindow);
   RecordingBackend a;
   RecordingBackend b;
   EXPECT_EQ(shell::SetBackend(&a), &shell::SystemBackend());
   EXPECT_EQ(&shell::CurrentBackend(), &a);
   EXPECT_EQ(shell::SetBackend(&b), &a);
-  api::ShellExecuteA(api::kNoWindow, "open", "x", nullptr, nullptr, 1);
+  shell::Execute({.api = shell::Call::Api::ShellExecuteA, .verb = "open", .file = "x", .show = 1});
   EXPECT_TRUE(a.calls.empty());
   EXPECT_EQ(b.calls.size(), 1u);
   EXPECT_EQ(shell::SetBackend(nullptr), &b);
@@ -388,6 +379,26 @@ TEST(WindowsShellTest, ArgumentsGoOverAsWideText) {
   for (const Case& c : cases) {
     EXPECT_EQ(shell::detail::ToWide(c.text), c.expected) << Escaped(c.text.value_or("<null>"));
   }
+}
+
+// The owner's meaning becomes a real window: none stays none, the desktop is
+// the desktop window, the application's is the window this thread has
+// active (none while it has none).
+TEST(WindowsShellTest, OwnersBecomeRealWindows) {
+  EXPECT_EQ(shell::detail::OwnerWindow(shell::Owner::kNone), nullptr);
+  EXPECT_EQ(shell::detail::OwnerWindow(shell::Owner::kDesktop), ::GetDesktopWindow());
+  EXPECT_NE(::GetDesktopWindow(), nullptr);
+  EXPECT_EQ(shell::detail::OwnerWindow(shell::Owner::kApplication), nullptr);
+
+  const HWND window = ::CreateWindowExW(0, L"STATIC", L"TesselCD test", WS_OVERLAPPEDWINDOW, 0, 0,
+                                        100, 100, nullptr, nullptr, nullptr, nullptr);
+  if (window == nullptr) GTEST_SKIP() << "no window can be made here (Wine without a display)";
+  ::ShowWindow(window, SW_SHOWNORMAL);
+  ::SetActiveWindow(window);
+  EXPECT_EQ(shell::detail::OwnerWindow(shell::Owner::kApplication), ::GetActiveWindow());
+  EXPECT_EQ(shell::detail::OwnerWindow(shell::Owner::kApplication), window);
+  ::DestroyWindow(window);
+  EXPECT_EQ(shell::detail::OwnerWindow(shell::Owner::kApplication), nullptr);
 }
 #endif
 

@@ -19,6 +19,7 @@
 
 #include "host/exceptions.h"
 #include "jpeg-maker/jpeg_maker.h"
+#include "picture/scaled_picture.h"
 #include "widgets/graphics.h"
 
 // The helper loads the font configuration for the whole process, for Qt to
@@ -77,9 +78,8 @@ class StartupPreloadTest : public ::testing::Test {
 
   // The message of the error a plain load of these bytes raises.
   std::string ErrorOf(const Bytes& bytes) const {
-    TJPEGImage jpeg;
     try {
-      jpeg.LoadFromBytes(bytes.data(), bytes.size());
+      DecodePicture(PictureKind::kJpeg, bytes.data(), bytes.size());
     } catch (const Exception& e) {
       return "error: " + e.Message();
     }

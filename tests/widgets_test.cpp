@@ -399,12 +399,12 @@ TEST(LinkLabel, HoverSwapsTheLookAndAClickOpensTheTrimmedTarget) {
   ASSERT_EQ(app.shell.calls.size(), 2u);
   const shell::Call& call = app.shell.calls[0];
   EXPECT_EQ(call.api, shell::Call::Api::ShellExecuteA);
-  EXPECT_EQ(call.hwnd, shell::api::GetDesktopWindow());
+  EXPECT_EQ(call.owner, shell::Owner::kDesktop);
   EXPECT_EQ(call.verb, "Open");
   EXPECT_EQ(call.file, "mailto:cdrom@veltra.example.org");
   EXPECT_EQ(call.parameters, std::nullopt);
   EXPECT_EQ(call.directory, std::nullopt);
-  EXPECT_EQ(call.show, shell::api::kShowNormal);
+  EXPECT_EQ(call.show, 1);
 }
 
 TEST(HotTrackButton, FillsWithItsHotTrackColourOnlyWhileThePointerIsOver) {

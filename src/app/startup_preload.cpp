@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/exceptions.h"
+#include "picture/scaled_picture.h"
 #include "widgets/graphics.h"
 
 #if defined(TESSEL_HAVE_FONTCONFIG)
@@ -31,9 +32,7 @@ void StartupPreload::Work() noexcept {
     const FileStamp before = StampOf(pictureName_);
     if (!before.regular) return;  // the window's load reports it at once
     try {
-      TJPEGImage jpeg;
-      jpeg.LoadFromFile(pictureName_);
-      picture_ = jpeg.Image();
+      picture_ = LoadPicture(pictureName_);  // what the window's load would make of it
     } catch (const EOutOfMemory&) {
       return;  // a matter of the moment, not of the file: the window tries again
     } catch (const Exception&) {

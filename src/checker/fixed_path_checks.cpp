@@ -8,6 +8,7 @@
 #include "checker/check_support.h"
 #include "disc/disc_paths.h"
 #include "disc/photo_index.h"
+#include "disc/picture_names.h"
 
 namespace checker {
 namespace {
@@ -47,6 +48,10 @@ std::vector<FixedPath> FixedPaths() {
                    "the menu window shows an error at start-up and no background"});
   return paths;
 }
+
+// The menu window loads home.jpg by the picture-name rule; the checker can
+// decode only what the rule gives the JPEG decoder.
+static_assert(PictureKindOfName(kHomePicture) == PictureKind::kJpeg);
 
 void CheckHomePicture(const std::string& root, FindingSink& out) {
   const std::string path = root + std::string(kHomePicture);

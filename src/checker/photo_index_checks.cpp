@@ -11,6 +11,7 @@
 #include "checker/disc_checks.h"
 #include "checker/index_scan.h"
 #include "disc/photo_index.h"
+#include "disc/picture_names.h"
 #include "host/sysutils.h"
 
 namespace checker {

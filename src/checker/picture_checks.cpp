@@ -14,6 +14,7 @@
 #include "checker/index_scan.h"
 #include "checker/parallel.h"
 #include "disc/disc_paths.h"
+#include "disc/picture_names.h"
 
 namespace checker {
 namespace {

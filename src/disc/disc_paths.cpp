@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "host/sysutils.h"
-
 const char* InstallerRelativePath(InstallerKind kind) {
   switch (kind) {
     case kArcExplorerSetup: return "software\\arcexplorer2\\ae2setup.exe";
@@ -71,8 +69,4 @@ bool IsGalleryFileName(std::string_view name) {
     start = end + 1;
   }
   return true;
-}
-
-bool IsGalleryPictureName(std::string_view name) {
-  return AnsiUpperCase(ExtractFileExt(name)) == ".JPG";
 }

@@ -61,7 +61,4 @@ constexpr char kPhotoIndexFileName[] = "photogallery.txt";
 // True when a file name from the index names a file inside the gallery
 // folder: not absolute, no drive, no ".." component, no control characters.
 bool IsGalleryFileName(std::string_view name);
-
-// True when the gallery shows the named file as a picture: its extension is
-// ".JPG" in any letter case. Any other name is "Trying to display PDF".
-bool IsGalleryPictureName(std::string_view name);
+// Which names it shows as pictures: IsGalleryPictureName, disc/picture_names.h.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "disc/picture_names.h"
 #include "host/host.h"
 #include "launch/launch_services.h"
 #include "widgets/application.h"

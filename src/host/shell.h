@@ -1,68 +1,37 @@
 #pragma once
-// The shell calls of the program, as it makes them, and where they go.
-// ShellExecuteEx on Windows, "xdg-open TARGET" on Linux, "open TARGET" on
-// macOS; tests put a recording backend in place of the real one.
-//
-// The Win32-shaped names live in shell::api and program code names them
-// there (shell::api::ShellExecuteA(...)): on Windows the global namespace has
-// the system's own HWND (Qt declares it), GetDesktopWindow, SHELLEXECUTEINFOA
-// and so on. <windows.h> makes SW_SHOWNORMAL and SEE_MASK_NOCLOSEPROCESS
-// macros, so those two are kShowNormal and kMaskNoCloseProcess here, with the
-// same values; this header can then meet <windows.h> in either order.
+// The program's one way to the shell: shell::Execute(call), where the call
+// says which of the two shell entry points of the design it stands for and
+// every argument it passes. The current backend carries it out:
+// ShellExecuteExW/ShellExecuteW on Windows, "xdg-open TARGET" on Linux,
+// "open TARGET" on macOS; tests put a recording backend in place of the real
+// one. Windows' own names (HWND, SHELLEXECUTEINFO, SW_*, SEE_MASK_*) appear
+// only in the Windows backend: the owner window is a meaning here, and the
+// constants below have names <windows.h> does not make macros of.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace shell::api {
+namespace shell {
 
-// Window handles, as the shell calls name them. The program only ever passes
-// "none", the desktop window or the application's own window.
-using HWND = std::uintptr_t;
-constexpr HWND kNoWindow = 0;
-// A fixed handle that stands for the desktop window; never 0.
-HWND GetDesktopWindow();
+// The window that owns whatever the shell shows for a call (an error box):
+// none, the application's window, or the desktop window.
+enum class Owner { kNone, kApplication, kDesktop };
 
+// The launch record's size in the 32-bit Windows layout the disc was built
+// for; the Windows backend fills in the native size itself.
+constexpr std::uint32_t kShellExecuteInfoSize = 60;
 constexpr std::uint32_t kMaskNoCloseProcess = 0x40;  // SEE_MASK_NOCLOSEPROCESS
 constexpr int kShowNormal = 1;                       // SW_SHOWNORMAL
 
-// The launch record of ShellExecuteExA. cbSize is the record's size in the
-// 32-bit Windows layout the disc was built for (60); the Windows backend
-// fills in the native size itself.
-struct SHELLEXECUTEINFOA {
-  std::uint32_t cbSize = 0;
-  std::uint32_t fMask = 0;
-  HWND hwnd = kNoWindow;
-  const char* lpVerb = nullptr;
-  const char* lpFile = nullptr;
-  const char* lpParameters = nullptr;
-  const char* lpDirectory = nullptr;
-  int nShow = 0;
-  std::uintptr_t hInstApp = 0;
-  std::uintptr_t hProcess = 0;
-};
-constexpr std::uint32_t kShellExecuteInfoSize = 60;
-
-// Hands the call to the current backend. Returns false only for a null
-// record; otherwise true, with hInstApp set to a success value (> 32) and
-// hProcess to 0: nothing started is ever handed back to wait on.
-bool ShellExecuteExA(SHELLEXECUTEINFOA* info);
-// Hands the call to the current backend; returns a success value (> 32).
-std::uintptr_t ShellExecuteA(HWND hwnd, const char* operation, const char* file,
-                             const char* parameters, const char* directory, int showCmd);
-
-}  // namespace shell::api
-
-namespace shell {
-
 // One shell call, as made: which entry point, and every argument, with null
-// pointers kept apart from empty texts.
+// pointers (nullopt) kept apart from empty texts.
 struct Call {
   enum class Api { ShellExecuteExA, ShellExecuteA };
   Api api = Api::ShellExecuteExA;
   std::uint32_t cbSize = 0;  // ShellExecuteExA only
   std::uint32_t fMask = 0;   // ShellExecuteExA only
-  api::HWND hwnd = api::kNoWindow;
+  Owner owner = Owner::kNone;
   std::optional<std::string> verb;
   std::optional<std::string> file;
   std::optional<std::string> parameters;
@@ -71,6 +40,10 @@ struct Call {
 
   bool operator==(const Call&) const = default;
 };
+
+// Hands the call to the current backend. Nothing started is handed back or
+// waited for; the shell's failures are not reported to the program.
+void Execute(const Call& call);
 
 class Backend {
  public:
@@ -102,7 +75,16 @@ namespace detail {
 // null, empty stays empty, anything else is converted as host::ToWidePath
 // converts a path. Defined with the Windows backend; exposed for tests.
 std::optional<std::wstring> ToWide(const std::optional<std::string>& text);
+// The real window (an HWND) that stands for the owner, or null for none: the
+// desktop window, the thread's active window for the application's.
+void* OwnerWindow(Owner owner);
 }  // namespace detail
 #endif
 
 }  // namespace shell
+
+// Left only for TApplication::Handle() (src/widgets/application.*), which
+// nothing calls any more; it goes when that does.
+namespace shell::api {
+using HWND = std::uintptr_t;
+}  // namespace shell::api

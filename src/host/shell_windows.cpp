@@ -1,6 +1,6 @@
 // The shell on Windows: the calls go to the real ShellExecuteExW and
-// ShellExecuteW, every text converted as the host converts a path. This file
-// sees both our Win32-shaped names (in shell::api) and <windows.h>'s own.
+// ShellExecuteW, every text converted as the host converts a path, the owner
+// a real window or none. Windows' own names are used here and nowhere else.
 
 #include "host/shell.h"
 
@@ -25,16 +25,23 @@ std::optional<std::wstring> ToWide(const std::optional<std::string>& text) {
   return host::ToWidePath(*text);
 }
 
+void* OwnerWindow(Owner owner) {
+  switch (owner) {
+    case Owner::kDesktop: return ::GetDesktopWindow();
+    // The application's window is the one the user acted in: the active
+    // window of this thread (the program's windows all live on it); none
+    // when the program is not active.
+    case Owner::kApplication: return ::GetActiveWindow();
+    case Owner::kNone: break;
+  }
+  return nullptr;
+}
+
 }  // namespace detail
 
 namespace {
 
-// The program passes no window, the desktop or its own window; only the
-// desktop has a native counterpart we can name.
-::HWND NativeWindow(api::HWND hwnd) {
-  if (hwnd != api::kNoWindow && hwnd == api::GetDesktopWindow()) return ::GetDesktopWindow();
-  return nullptr;
-}
+::HWND NativeWindow(Owner owner) { return static_cast<::HWND>(detail::OwnerWindow(owner)); }
 
 const wchar_t* TextOrNull(const std::optional<std::wstring>& text) {
   return text ? text->c_str() : nullptr;
@@ -48,14 +55,14 @@ class WindowsBackend final : public Backend {
     const std::optional<std::wstring> parameters = detail::ToWide(call.parameters);
     const std::optional<std::wstring> directory = detail::ToWide(call.directory);
     if (call.api == Call::Api::ShellExecuteA) {
-      ::ShellExecuteW(NativeWindow(call.hwnd), TextOrNull(verb), TextOrNull(file),
+      ::ShellExecuteW(NativeWindow(call.owner), TextOrNull(verb), TextOrNull(file),
                       TextOrNull(parameters), TextOrNull(directory), call.show);
       return;
     }
     ::SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = call.fMask;
-    info.hwnd = NativeWindow(call.hwnd);
+    info.hwnd = NativeWindow(call.owner);
     info.lpVerb = TextOrNull(verb);
     info.lpFile = TextOrNull(file);
     info.lpParameters = TextOrNull(parameters);

@@ -1,5 +1,7 @@
 #include "launch/launch_services.h"
 
+#include <utility>
+
 #include "host/host.h"
 #include "host/shell.h"
 #include "widgets/application.h"
@@ -7,16 +9,15 @@
 std::string ProgramFolder() { return host::ExtractFilePath(Application()->ExeName()); }
 
 void OpenWithShell(std::string target) {
-  shell::api::SHELLEXECUTEINFOA info{};
-  info.cbSize = shell::api::kShellExecuteInfoSize;
-  info.fMask = shell::api::kMaskNoCloseProcess;
-  info.hwnd = shell::api::kNoWindow;
-  info.lpVerb = "Open";
-  info.lpFile = target.c_str();
-  info.lpParameters = "";
-  info.lpDirectory = nullptr;
-  info.nShow = shell::api::kShowNormal;
-  shell::api::ShellExecuteExA(&info);
+  shell::Execute({.api = shell::Call::Api::ShellExecuteExA,
+                  .cbSize = shell::kShellExecuteInfoSize,
+                  .fMask = shell::kMaskNoCloseProcess,
+                  .owner = shell::Owner::kNone,
+                  .verb = "Open",
+                  .file = std::move(target),
+                  .parameters = "",
+                  .directory = std::nullopt,
+                  .show = shell::kShowNormal});
 }
 
 void LaunchInstaller(InstallerKind kind) {

@@ -86,9 +86,13 @@ void TForm1::AboutbuttonClick(QObject*) {
 
 void TForm1::ExploreButtonClick(QObject*) {
   Dispatch([&] {
-    const std::string folder = ProgramFolder();
-    shell::api::ShellExecuteA(Application()->Handle(), "Open", folder.c_str(), "explorer.exe", "",
-                              shell::api::kShowNormal);
+    shell::Execute({.api = shell::Call::Api::ShellExecuteA,
+                    .owner = shell::Owner::kApplication,
+                    .verb = "Open",
+                    .file = ProgramFolder(),
+                    .parameters = "explorer.exe",
+                    .directory = "",
+                    .show = shell::kShowNormal});
   });
 }
 

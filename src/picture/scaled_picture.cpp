@@ -1,7 +1,6 @@
 #include "picture/scaled_picture.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -11,7 +10,6 @@
 
 #include "host/exceptions.h"
 #include "host/host.h"
-#include "host/sysutils.h"
 #include "jpeg/jpeg_decoder.h"
 
 namespace {
@@ -79,6 +77,49 @@ void ReadFile(const std::string& fileName, Buffer& out) {
 
 using TargetFor = ScaledPicture::TargetFor;
 
+// What a JPEG decode made: the picture's own size, the scale denominator it
+// was decoded at, the decoded size and the stride of its rows.
+struct JpegOut {
+  QSize full;
+  int scale = 0;
+  QSize decoded;
+  std::size_t stride = 0;
+};
+
+// The one JPEG decode: at the scale denominator `scaleFor(full size)`, into
+// the rows `rowsFor(decoded size, stride)` gives (stride * height bytes, the
+// stride 4-byte aligned as QImage wants it). Raises EJPEG, or what rowsFor
+// raises.
+template <typename ScaleFor, typename RowsFor>
+JpegOut DecodeJpeg(const std::uint8_t* data, std::size_t size, const JpegLimits& limits,
+                   const std::atomic<bool>* cancel, const ScaleFor& scaleFor,
+                   const RowsFor& rowsFor) {
+  JpegDecompressor jpeg;
+  jpeg.SetLimits(limits);
+  jpeg.SetCancel(cancel);
+  JpegStatus status = jpeg.Open(data, size);
+  if (!status.ok()) throw EJPEG(status.message);
+  JpegOut out;
+  out.full = QSize(jpeg.ImageWidth(), jpeg.ImageHeight());
+  out.scale = scaleFor(out.full);
+  status = jpeg.Start(out.scale);
+  if (!status.ok()) throw EJPEG(status.message);
+  out.decoded = QSize(jpeg.OutputWidth(), jpeg.OutputHeight());
+  out.stride = (static_cast<std::size_t>(out.decoded.width()) * 3 + 3) & ~std::size_t{3};
+  std::uint8_t* rows = rowsFor(out.decoded, out.stride);
+  status = jpeg.ReadInto(rows, out.stride);
+  if (!status.ok()) throw EJPEG(status.message);
+  return out;
+}
+
+// The one raster decode, by Qt's readers.
+QImage DecodeRaster(const std::uint8_t* data, std::size_t size, const char* format) {
+  QImage image;
+  if (!image.loadFromData(data, static_cast<int>(size), format))
+    throw EInvalidGraphic("Bitmap image is not valid");
+  return image;
+}
+
 }  // namespace
 
 // --- the rules --------------------------------------------------------------------
@@ -107,21 +148,38 @@ QSize ToDevicePixels(const QRect& rect, qreal devicePixelRatio) {
                static_cast<int>(std::lround(rect.height() * devicePixelRatio)));
 }
 
-PictureKind PictureKindOf(std::string_view fileName) {
-  std::string ext = AnsiUpperCase(ExtractFileExt(fileName));
-  if (ext == ".JPG" || ext == ".JPEG") return PictureKind::kJpeg;
-  if (ext == ".BMP" || ext == ".ICO") return PictureKind::kRaster;
-  if (!ext.empty()) ext.erase(0, 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
-}
-
 void ReadPictureFile(const std::string& fileName,
                      const std::function<std::uint8_t*(std::size_t size)>& storage) {
   const host::ReadStatus status =
       host::ReadWholeFile(host::MapPath(fileName), host::kMaxWholeFileSize, storage);
   if (status.code == host::ReadStatus::Code::kOutOfMemory) throw EOutOfMemory("Out of memory");
   if (!status.ok()) throw EFOpenError("Cannot open file " + fileName);
+}
+
+QImage DecodePicture(PictureKind kind, const std::uint8_t* data, std::size_t size,
+                     const char* format) {
+  if (kind == PictureKind::kRaster) return DecodeRaster(data, size, format);
+  QImage image;
+  DecodeJpeg(
+      data, size, JpegLimits(), nullptr, [](QSize) { return 1; },
+      [&](QSize decoded, std::size_t) {
+        image = QImage(decoded, QImage::Format_RGB888);  // rows of that stride
+        if (image.isNull()) throw EOutOfMemory("Out of memory");
+        return image.bits();
+      });
+  return image;
+}
+
+QImage LoadPicture(const std::string& fileName) {
+  const PictureKind kind = PictureKindOf(fileName);
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+  ReadPictureFile(fileName, [&](std::size_t n) {
+    bytes.reset(new std::uint8_t[n]);
+    size = n;
+    return bytes.get();
+  });
+  return DecodePicture(kind, bytes.get(), size);
 }
 
 // --- ScaledPicture --------------------------------------------------------------
@@ -152,44 +210,29 @@ struct ScaledPicture::State {
                   QImage::Format_RGB888);
   }
 
-  struct JpegOut {
-    QSize full;
-    int scale = 0;
-    QSize decoded;
-    std::size_t stride = 0;
-  };
-
   // Decodes at the scale `target` needs, into `into`. Raises EJPEG.
-  JpegOut DecodeJpeg(const std::uint8_t* data, std::size_t size, const TargetFor& targetFor,
-                     Buffer& into) const {
-    JpegDecompressor jpeg;
-    jpeg.SetLimits(limits);
-    jpeg.SetCancel(cancel);
-    JpegStatus status = jpeg.Open(data, size);
-    if (!status.ok()) throw EJPEG(status.message);
-    JpegOut out;
-    out.full = QSize(jpeg.ImageWidth(), jpeg.ImageHeight());
-    const QSize target = targetFor(out.full);
-    // Only 1/1, 1/2, 1/4 and 1/8: the library's other M/8 scales decode
-    // through plain C IDCTs, and on a 12 MP photograph 3/8 takes longer
-    // than 1/2 by more than the smaller resample saves (gallery_bench,
-    // BM_ScaleChoice), 5/8 to 7/8 longer than 1/1.
-    out.scale =
-        JpegScaleDenomFor(out.full.width(), out.full.height(), target.width(), target.height());
-    status = jpeg.Start(out.scale);
-    if (!status.ok()) throw EJPEG(status.message);
-    out.decoded = QSize(jpeg.OutputWidth(), jpeg.OutputHeight());
-    // Rows 4-byte aligned, as QImage wants them.
-    out.stride = (static_cast<std::size_t>(out.decoded.width()) * 3 + 3) & ~std::size_t{3};
-    std::uint8_t* rows = into.Ensure(out.stride * static_cast<std::size_t>(out.decoded.height()));
-    status = jpeg.ReadInto(rows, out.stride);
-    if (!status.ok()) throw EJPEG(status.message);
-    return out;
+  JpegOut DecodeScaled(const std::uint8_t* data, std::size_t size, const TargetFor& targetFor,
+                       Buffer& into) const {
+    return DecodeJpeg(
+        data, size, limits, cancel,
+        [&](QSize picture) {
+          const QSize target = targetFor(picture);
+          // Only 1/1, 1/2, 1/4 and 1/8: the library's other M/8 scales decode
+          // through plain C IDCTs, and on a 12 MP photograph 3/8 takes longer
+          // than 1/2 by more than the smaller resample saves (gallery_bench,
+          // BM_ScaleChoice), 5/8 to 7/8 longer than 1/1.
+          return JpegScaleDenomFor(picture.width(), picture.height(), target.width(),
+                                   target.height());
+        },
+        [&](QSize rows, std::size_t rowStride) {
+          return into.Ensure(rowStride * static_cast<std::size_t>(rows.height()));
+        });
   }
 
   void Load(Kind k, const TargetFor& targetFor) {
     if (k == Kind::kJpeg) {
-      const JpegOut out = DecodeJpeg(spareBytes.data(), spareBytes.size(), targetFor, sparePixels);
+      const JpegOut out =
+          DecodeScaled(spareBytes.data(), spareBytes.size(), targetFor, sparePixels);
       bytes.swap(spareBytes);
       pixels.swap(sparePixels);
       full = out.full;
@@ -198,9 +241,7 @@ struct ScaledPicture::State {
       stride = out.stride;
       raster = QImage();
     } else {
-      QImage image;
-      if (!image.loadFromData(spareBytes.data(), static_cast<int>(spareBytes.size())))
-        throw EInvalidGraphic("Bitmap image is not valid");
+      QImage image = DecodeRaster(spareBytes.data(), spareBytes.size(), nullptr);
       image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                               : QImage::Format_RGB32);
       raster = std::move(image);
@@ -218,7 +259,7 @@ struct ScaledPicture::State {
     if (JpegScaleDenomFor(full.width(), full.height(), target.width(), target.height()) >= scale)
       return;
     try {
-      const JpegOut out = DecodeJpeg(
+      const JpegOut out = DecodeScaled(
           bytes.data(), bytes.size(), [&](QSize) { return target; }, sparePixels);
       pixels.swap(sparePixels);
       scale = out.scale;

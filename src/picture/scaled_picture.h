@@ -1,7 +1,9 @@
 #pragma once
-// The gallery's picture rules without a window: how a picture is fitted to
-// the area that shows it, which files are pictures, and ScaledPicture, which
-// holds one decoded at the scale the area needs. QtGui only (QImage).
+// Pictures without a window: how a picture is fitted to the area that shows
+// it, the one way a picture file is read and decoded (for the controls,
+// whole: LoadPicture; for the gallery, at the scale its area needs:
+// ScaledPicture). Which names are pictures, and of which kind, is
+// disc/picture_names.h. QtGui only (QImage).
 
 #include <QImage>
 #include <QRect>
@@ -12,8 +14,8 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
+#include "disc/picture_names.h"
 #include "jpeg/jpeg_decoder.h"
 
 // The painting rule: with W x H the area's size and pw x ph the picture's,
@@ -27,13 +29,6 @@ double AspectScale(QSize area, QSize picture);
 // A rectangle's size in device pixels at the given ratio, rounded.
 QSize ToDevicePixels(const QRect& rect, qreal devicePixelRatio);
 
-// How a picture file is decoded, chosen by its extension without regard to
-// case: "jpg" and "jpeg" are JPEG, "bmp" and "ico" go through Qt's readers.
-enum class PictureKind { kJpeg, kRaster };
-// Raises EInvalidGraphic "Unknown picture file extension (.<ext>)" (the
-// extension in lower case) for any other name.
-PictureKind PictureKindOf(std::string_view fileName);
-
 // Reads a whole picture file the program names (mapped to the host) into
 // the storage `storage(size)` gives, which may throw std::bad_alloc. Raises
 // EFOpenError "Cannot open file <name>" when it cannot be read (missing, not
@@ -41,6 +36,20 @@ PictureKind PictureKindOf(std::string_view fileName);
 // no room for it.
 void ReadPictureFile(const std::string& fileName,
                      const std::function<std::uint8_t*(std::size_t size)>& storage);
+
+// Decodes a whole picture of the given kind from memory, at its full size:
+// a JPEG by the JPEG decoder (RGB888; EJPEG "JPEG error #<code>"), a raster
+// picture by Qt's image readers (EInvalidGraphic "Bitmap image is not
+// valid"), `format` naming the reader ("BMP") or null to let Qt tell by the
+// content. EOutOfMemory when there is no room for it.
+QImage DecodePicture(PictureKind kind, const std::uint8_t* data, std::size_t size,
+                     const char* format = nullptr);
+
+// Loads a picture file (a program path) whole, at its full size: the kind
+// by PictureKindOf (EInvalidGraphic for a name that is no picture, before
+// anything is read), the file by ReadPictureFile, the picture by
+// DecodePicture (by content).
+QImage LoadPicture(const std::string& fileName);
 
 // A picture held for display at any size, without a window: the file's
 // bytes, the picture decoded at a reduced scale, and the image resampled to

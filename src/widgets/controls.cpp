@@ -8,31 +8,32 @@
 #include <QTextBlock>
 #include <QScrollBar>
 
+#include "disc/picture_names.h"
 #include "host/shell.h"
 #include "host/sysutils.h"
+#include "picture/scaled_picture.h"
 #include "widgets/accessibility.h"
 #include "widgets/application.h"
 
 namespace {
 
+// A picture compiled into the program: JPEG by the picture-name rule,
+// anything else by Qt's readers; empty when it cannot be read.
 QImage LoadResourcePicture(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray bytes = file.readAll();
-  if (path.endsWith(".jpg", Qt::CaseInsensitive) || path.endsWith(".jpeg", Qt::CaseInsensitive)) {
-    TJPEGImage jpeg;
-    try {
-      jpeg.LoadFromBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                         static_cast<std::size_t>(bytes.size()));
-    } catch (const Exception&) {
-      return {};
-    }
-    return jpeg.Image();
+  // The reader named by the suffix: without it, Qt's image readers try
+  // every plugin they have on the bytes, loading each.
+  const QByteArray format = QFileInfo(path).suffix().toUpper().toLatin1();
+  try {
+    return DecodePicture(PictureKindOfName(path.toStdString()).value_or(PictureKind::kRaster),
+                         reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                         static_cast<std::size_t>(bytes.size()),
+                         format.isEmpty() ? nullptr : format.constData());
+  } catch (const Exception&) {
+    return {};
   }
-  // The kind from the name: without it, Qt's image readers try every
-  // plugin they have on the bytes, loading each.
-  const QByteArray kind = QFileInfo(path).suffix().toUpper().toLatin1();
-  return QImage::fromData(bytes, kind.isEmpty() ? nullptr : kind.constData());
 }
 
 QColor ParentFace(const QWidget* w) {
@@ -409,7 +410,12 @@ void TAsUrlLabel::Click() {
   emit OnClick(this);
   const std::string target = Trim(url_.toStdString());
   Dispatch([&] {
-    shell::api::ShellExecuteA(shell::api::GetDesktopWindow(), "Open", target.c_str(), nullptr,
-                              nullptr, shell::api::kShowNormal);
+    shell::Execute({.api = shell::Call::Api::ShellExecuteA,
+                    .owner = shell::Owner::kDesktop,
+                    .verb = "Open",
+                    .file = target,
+                    .parameters = std::nullopt,
+                    .directory = std::nullopt,
+                    .show = shell::kShowNormal});
   });
 }

@@ -1,46 +1,10 @@
 #include "widgets/graphics.h"
 
-#include "host/host.h"
-#include "jpeg/jpeg_decoder.h"
-#include "picture/picture_prefetch.h"
+#include <optional>
+#include <utility>
+
+#include "host/file_stamp.h"
 #include "picture/scaled_picture.h"
-#include "widgets/application.h"
-
-namespace {
-void ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) {
-  ReadPictureFile(fileName, [&](std::size_t size) {
-    out.resize(size);
-    return out.data();
-  });
-}
-}  // namespace
-
-void TJPEGImage::LoadFromFile(const std::string& fileName) {
-  std::vector<std::uint8_t> bytes;
-  ReadWholeFile(fileName, bytes);
-  LoadFromBytes(bytes.data(), bytes.size());
-}
-
-void TJPEGImage::LoadFromBytes(const std::uint8_t* data, std::size_t size) {
-  JpegDecompressor decoder;
-  JpegStatus status = decoder.Open(data, size);
-  if (status.ok()) status = decoder.Start(1);
-  if (!status.ok()) throw EJPEG(status.message);
-  QImage image(decoder.OutputWidth(), decoder.OutputHeight(), QImage::Format_RGB888);
-  if (image.isNull()) throw EOutOfMemory("Out of memory");
-  status = decoder.ReadInto(image.bits(), static_cast<std::size_t>(image.bytesPerLine()));
-  if (!status.ok()) throw EJPEG(status.message);
-  image_ = std::move(image);
-}
-
-void TRasterImage::LoadFromFile(const std::string& fileName) {
-  std::vector<std::uint8_t> bytes;
-  ReadWholeFile(fileName, bytes);
-  QImage image;
-  if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size())))
-    throw EInvalidGraphic("Bitmap image is not valid");
-  image_ = std::move(image);
-}
 
 namespace {
 struct Preloaded {
@@ -71,15 +35,7 @@ void TPicture::LoadFromFile(const std::string& fileName) {
       return;
     }
   }
-  if (PictureKindOf(fileName) == PictureKind::kJpeg) {
-    TJPEGImage jpeg;
-    jpeg.LoadFromFile(fileName);
-    Assign(jpeg.Image());
-  } else {
-    TRasterImage raster;
-    raster.LoadFromFile(fileName);
-    Assign(raster.Image());
-  }
+  Assign(LoadPicture(fileName));
 }
 
 void TPicture::Assign(const QImage& image) {

@@ -1,42 +1,11 @@
 #pragma once
-// Pictures: a picture holds one graphic, loaded from a file by its
-// extension. JPEG files are decoded with libjpeg-turbo.
+// A control's picture: one image, loaded from a file through the program's
+// one picture path (LoadPicture, picture/scaled_picture.h), or assigned.
 
 #include <QImage>
-#include <cstdint>
 #include <exception>
 #include <functional>
-#include <optional>
 #include <string>
-#include <vector>
-
-class TGraphic {
- public:
-  virtual ~TGraphic() = default;
-  virtual void LoadFromFile(const std::string& fileName) = 0;
-  const QImage& Image() const { return image_; }
-  int Width() const { return image_.width(); }
-  int Height() const { return image_.height(); }
-  bool Empty() const { return image_.isNull(); }
-
- protected:
-  QImage image_;
-};
-
-// A JPEG picture: full size, 24 bits per pixel. Raises EFOpenError
-// "Cannot open file <name>" when the file cannot be read and EJPEG
-// "JPEG error #<code>" when the library gives up on the data.
-class TJPEGImage : public TGraphic {
- public:
-  void LoadFromFile(const std::string& fileName) override;
-  void LoadFromBytes(const std::uint8_t* data, std::size_t size);
-};
-
-// Bitmaps and icons, read through Qt's image readers.
-class TRasterImage : public TGraphic {
- public:
-  void LoadFromFile(const std::string& fileName) override;
-};
 
 struct FileStamp;
 
@@ -53,9 +22,11 @@ class TPicture {
   static void OfferPreloaded(const std::string& fileName, const QImage& image,
                              const FileStamp& stamp, std::exception_ptr failure = nullptr);
 
-  // Chooses the graphic class by the file's extension, without regard to
-  // case ("jpg" and "jpeg": JPEG; "bmp", "ico": raster). An unknown
-  // extension raises EInvalidGraphic. A failed load keeps the old picture.
+  // Chooses the decoder by the file's extension, without regard to case
+  // ("jpg" and "jpeg": JPEG; "bmp", "ico": Qt's readers). An unknown
+  // extension raises EInvalidGraphic, a file that cannot be read
+  // EFOpenError "Cannot open file <name>", a JPEG the library gives up on
+  // EJPEG "JPEG error #<code>". A failed load keeps the old picture.
   void LoadFromFile(const std::string& fileName);
   void Assign(const QImage& image);
   const QImage& Image() const { return image_; }
