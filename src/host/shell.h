@@ -82,9 +82,3 @@ void* OwnerWindow(Owner owner);
 #endif
 
 }  // namespace shell
-
-// Left only for TApplication::Handle() (src/widgets/application.*), which
-// nothing calls any more; it goes when that does.
-namespace shell::api {
-using HWND = std::uintptr_t;
-}  // namespace shell::api

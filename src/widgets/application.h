@@ -12,7 +12,6 @@
 #include <QEvent>
 
 #include "host/exceptions.h"
-#include "host/shell.h"
 
 class QWidget;
 
@@ -87,9 +86,6 @@ class TApplication {
   std::string ExeName() const;
   // Tests run the program logic against a disc of their own.
   void OverrideExeName(std::string exeName) { exeNameOverride_ = std::move(exeName); }
-  // The application's own window, as the shell calls name it.
-  shell::api::HWND Handle() const { return 0x20020; }
-
   // Replaces the presenter; nullptr puts the real one back. Returns the old.
   Presenter* SetPresenter(Presenter* presenter);
 
