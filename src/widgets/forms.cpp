@@ -242,6 +242,10 @@ int TForm::ShowModal() {
   QWidget* opener = QApplication::activeModalWidget();
   if (!opener) opener = QApplication::activeWindow();
   if (!opener) opener = Application()->MainForm();
+  // A window of the plain kind is never transient for another on X11: a
+  // form shown modally is a dialog window, whatever its frame.
+  if (windowType() == Qt::Window && !testAttribute(Qt::WA_WState_Created))
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
   if (opener && opener != this && !parentWidget() && opener->isVisible()) {
     winId();
     if (windowHandle() && opener->window()->windowHandle())
