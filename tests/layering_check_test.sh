@@ -20,7 +20,7 @@ make_tree() {
   printf '#include <QString>\n#include "host/host.h"\n' >"$root/disc/photo_index.h"
   printf '#include "disc/photo_index.h"\n#include "jpeg/jpeg_decoder.h"\n' >"$root/picture/scaled_picture.h"
   printf '#include "disc/photo_index.h"\n#include "host/host.h"\n' >"$root/checker/findings.cpp"
-  printf '#include "picture/scaled_picture.h"\n' >"$root/widgets/graphics.cpp"
+  printf '#include "picture/scaled_picture.h"\n#include "widgets/forms.h"\n' >"$root/widgets/graphics.cpp"
   printf '#include "widgets/graphics.h"\n' >"$root/launch/launch_services.cpp"
   printf '#include "launch/launch_services.h"\n#include "ui_about.h"\n' >"$root/dialogs/about.cpp"
   printf '#include "widgets/forms.h"\n' >"$root/gallery/photo_gallery.h"
@@ -45,6 +45,7 @@ cases=(
   "fail|disc/disc_paths.cpp|#include \"common/host.h\""
   "fail|host/shell.cpp|#include <QProcess>"
   "fail|checker/main.cpp|#include <QtCore/QString>"
+  "fail|widgets/forms.cpp|#include \"widgets/graphics.h\""
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r expected file text <<<"$entry"

@@ -10,6 +10,10 @@
 # is not there, fails too, so that a new or renamed folder is placed here
 # first. The two plain C++ layers and the checker include no Qt header.
 #
+# Within a folder the units (a .h with its .cpp) must not include each
+# other in a circle either: each folder's own includes are ordered with
+# tsort, which names a circle when there is one.
+#
 # docs/architecture.md draws the same layers.
 set -euo pipefail
 
@@ -76,6 +80,23 @@ for dir in "$src"/*/; do
       fi
     done <"$file"
   done < <(find "$dir" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+done
+
+# Circles between the units of one folder.
+for dir in "$src"/*/; do
+  folder="$(basename "$dir")"
+  edges=""
+  while IFS= read -r -d '' file; do
+    unit="$(basename "${file%.*}")"
+    edges+="$unit $unit"$'\n'
+    while IFS= read -r included; do
+      other="$(basename "${included%.*}")"
+      [[ "$other" != "$unit" ]] && edges+="$unit $other"$'\n'
+    done < <(sed -n "s|^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$folder/\([^\"]*\)\".*|\1|p" "$file")
+  done < <(find "$dir" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+  if ! loop=$(printf '%s' "$edges" | tsort 2>&1 >/dev/null) || [[ -n "$loop" ]]; then
+    fail "src/$folder: its files include each other in a circle: $(printf '%s' "$loop" | sed -n 's/^tsort: //p' | grep -v 'input contains a loop' | tr '\n' ' ')"
+  fi
 done
 
 (( folders > 0 )) || fail "no folders in $src"

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QUrl>
 
 #include "host/host.h"
 #include "widgets/application.h"
@@ -130,11 +129,3 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
 }  // namespace
 
 void InstallAccessibility() { QAccessible::installFactory(&Factory); }
-
-QString LinkTargetName(const QString& address) {
-  const QUrl url(address.trimmed());
-  if ((url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
-      !url.host().isEmpty())
-    return QStringLiteral("Go to ") + url.host();
-  return address;
-}

@@ -6,13 +6,13 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTextBlock>
+#include <QUrl>
 #include <QScrollBar>
 
 #include "disc/picture_names.h"
 #include "host/shell.h"
 #include "host/sysutils.h"
 #include "picture/scaled_picture.h"
-#include "widgets/accessibility.h"
 #include "widgets/application.h"
 
 namespace {
@@ -52,6 +52,14 @@ void DrawBevel(QPainter& p, const QRect& r, const QPalette& palette, bool raised
   p.setPen(palette.color(raised ? QPalette::Dark : QPalette::Light));
   p.drawLine(r.bottomLeft(), r.bottomRight());
   p.drawLine(r.topRight(), r.bottomRight());
+}
+
+QString LinkTargetName(const QString& address) {
+  const QUrl url(address.trimmed());
+  if ((url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+      !url.host().isEmpty())
+    return QStringLiteral("Go to ") + url.host();
+  return address;
 }
 
 // --- THotTrackButton ----------------------------------------------------------

@@ -16,6 +16,11 @@
 
 class QPainter;
 
+// The accessible name of a button that shows only a glyph and has an address
+// as its hint: "Go to " and the address's host ("Go to example.org"), or the
+// hint itself when it is no web address.
+QString LinkTargetName(const QString& address);
+
 // One ring of a bevel around r: raised (light above and left, dark below and
 // right) or lowered (the other way round), in the palette's colours.
 void DrawBevel(QPainter& p, const QRect& r, const QPalette& palette, bool raised);
