@@ -57,6 +57,8 @@ namespace checker {
 // program at the root not executable    warning   the disc does not start (autorun.sh says so)
 // TesselCD.exe not a Windows program    warning   Windows refuses what autorun.inf starts
 // program not at the root (yet)         info      the disc build puts it there
+// start page links not matching         warning   a browser user sees old lists or dead
+// the content (index.html, start/)                links; no start page is no finding
 // accept line that matches no finding   warning   a stale entry, which would hide the next one
 // accept file unreadable or malformed   error     what the publisher accepts is unknown
 
@@ -107,6 +109,7 @@ void CheckPublicationsTo(const std::string& root, FindingSink& out);  // publica
 void CheckPhotoIndexTo(const std::string& root, const CheckOptions& options,
                        FindingSink& out);  // photo_index_checks.cpp
 void CheckNamesTo(const std::string& root, const CheckOptions& options,
-                  FindingSink& out);  // name_checks.cpp
+                  FindingSink& out);                                  // name_checks.cpp
+void CheckStartPageTo(const std::string& root, FindingSink& out);     // start_page_checks.cpp
 
 }  // namespace checker

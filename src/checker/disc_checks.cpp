@@ -56,6 +56,7 @@ void CheckDisc(std::string_view folder, const CheckOptions& options, FindingSink
   CheckPublicationsTo(root, sink);
   CheckPhotoIndexTo(root, options, sink);
   CheckNamesTo(root, options, sink);
+  CheckStartPageTo(root, sink);
   if (!accept.present) return;
   filter.Finish();
   if (!accept.read.ok())
@@ -86,6 +87,9 @@ Findings CheckPhotoIndex(const std::string& root, const CheckOptions& options) {
 }
 Findings CheckNames(const std::string& root, const CheckOptions& options) {
   return Collect([&](FindingSink& out) { CheckNamesTo(root, options, out); });
+}
+Findings CheckStartPage(const std::string& root) {
+  return Collect([&](FindingSink& out) { CheckStartPageTo(root, out); });
 }
 Findings CheckProgram(const std::string& root) {
   return Collect([&](FindingSink& out) { CheckProgramTo(root, out); });

@@ -51,6 +51,10 @@ Findings CheckPhotoIndex(const std::string& root, const CheckOptions& options = 
 // cannot hold.
 Findings CheckNames(const std::string& root, const CheckOptions& options = {});
 
+// A start page at the root (index.html) whose links no longer match the
+// content; none at all is no finding.
+Findings CheckStartPage(const std::string& root);
+
 // The program itself at the root, when it is there already.
 Findings CheckProgram(const std::string& root);
 

@@ -1,0 +1,64 @@
+// tesselcd-startpage: writes the disc's start page (index.html and start/)
+// for a content folder, from what TesselCD shows on it.
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "checker/disc_checks.h"
+#include "checker/start_page.h"
+#include "host/host.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: tesselcd-startpage CONTENT_FOLDER OUTPUT_FOLDER\n"
+    "       tesselcd-startpage --list CONTENT_FOLDER\n"
+    "\n"
+    "Writes the disc's start page into OUTPUT_FOLDER: index.html, and its pages,\n"
+    "style sheet and logo in start/. Any web browser opens index.html from the\n"
+    "disc root: the publications, viewer, photos, database, readme and contacts\n"
+    "as the menu program shows them, for systems the program does not run on.\n"
+    "OUTPUT_FOLDER may be CONTENT_FOLDER itself; nothing else is written.\n"
+    "\n"
+    "  --list   print the program's lists for CONTENT_FOLDER as JSON instead\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    if (first == "-h" || first == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argc == 3 && first == "--list") {
+      if (!host::DirectoryExists(argv[2])) {
+        std::fprintf(stderr, "tesselcd-startpage: %s is not a folder\n", argv[2]);
+        return 2;
+      }
+      const std::string json = startpage::ListsJson(startpage::ReadDisc(checker::DiscRoot(argv[2])));
+      std::fwrite(json.data(), 1, json.size(), stdout);
+      return 0;
+    }
+    if (argc != 3 || first.starts_with("-")) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+    if (!host::DirectoryExists(argv[1])) {
+      std::fprintf(stderr, "tesselcd-startpage: %s is not a folder\n", argv[1]);
+      return 2;
+    }
+    const auto pages = startpage::MakePages(startpage::ReadDisc(checker::DiscRoot(argv[1])));
+    std::string error;
+    if (!startpage::WritePages(pages, argv[2], error)) {
+      std::fprintf(stderr, "tesselcd-startpage: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tesselcd-startpage: stopped by an error: %s\n", e.what());
+  }
+  return 1;
+}
