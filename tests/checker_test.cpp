@@ -25,6 +25,7 @@
 #include "checker/findings.h"
 #include "checker/folder_names.h"
 #include "checker/parallel.h"
+#include "checker/start_page.h"
 #include "disc/disc_paths.h"
 #include "disc/photo_index.h"
 #include "host/host.h"
@@ -1053,6 +1054,45 @@ TEST(CheckerCommandLine, AcceptOption) {
   EXPECT_NE(json.out.find(", \"accepted\": true}"), std::string::npos) << json.out;
 
   EXPECT_EQ(RunChecker(folder + " --accept").status, 2);
+}
+
+// A start page is no finding when absent or fresh, a warning of its own
+// when the content has changed since it was made, in text and JSON.
+TEST(CheckerStartPage, AFreshPageIsCleanAStaleOneAWarning) {
+  Disc disc;
+  BuildCleanDisc(disc);
+  EXPECT_TRUE(checker::CheckStartPage(disc.Root()).empty());
+  std::string error;
+  ASSERT_TRUE(startpage::WritePages(
+      startpage::MakePages(startpage::ReadDisc(checker::DiscRoot(disc.Root()))), disc.Root(),
+      error))
+      << error;
+  EXPECT_TRUE(checker::CheckStartPage(checker::DiscRoot(disc.Root())).empty())
+      << Show(checker::CheckStartPage(checker::DiscRoot(disc.Root())));
+  EXPECT_EQ(checker::ExitStatus(checker::CheckDisc(disc.Root())), 0);
+
+  disc.Rename("Bedrock/Publications/Vorn/Report 1.pdf", "Bedrock/Publications/Vorn/Report 2.pdf");
+  const Findings findings = checker::CheckStartPage(checker::DiscRoot(disc.Root()));
+  ASSERT_EQ(findings.size(), 1u) << Show(findings);
+  EXPECT_TRUE(Has(findings, Severity::kWarning, "start-page-stale", "index.html", 0));
+  EXPECT_NE(findings[0].message.find("Report%201.pdf"), std::string::npos) << findings[0].message;
+
+  const std::string folder = "\"" + disc.Root() + "\"";
+  const CheckRun text = RunChecker(folder);
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.out.find("index.html: warning: the start page's links no longer match"),
+            std::string::npos)
+      << text.out;
+  const CheckRun json = RunChecker("--json " + folder);
+  EXPECT_NE(json.out.find("\"file\": \"index.html\", \"line\": 0, \"code\": \"start-page-stale\""),
+            std::string::npos)
+      << json.out;
+
+  // A page of the start folder gone is stale too.
+  disc.Rename("Bedrock/Publications/Vorn/Report 2.pdf", "Bedrock/Publications/Vorn/Report 1.pdf");
+  disc.Remove("start/photos.html");
+  EXPECT_TRUE(Has(checker::CheckStartPage(checker::DiscRoot(disc.Root())), Severity::kWarning,
+                  "start-page-stale", "index.html", 0));
 }
 
 TEST(CheckerDemoDisc, ChecksClean) {

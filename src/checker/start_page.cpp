@@ -597,7 +597,16 @@ std::set<std::string> LinksOf(const std::vector<PageFile>& pages) {
         const std::size_t start = at + attr.size();
         const std::size_t end = page.bytes.find('"', start);
         if (end == std::string::npos) break;
-        links.insert(prefix + page.bytes.substr(start, end - start));
+        std::string link = page.bytes.substr(start, end - start);
+        if (link.find(':') != std::string::npos) {
+          links.insert(std::move(link));  // an address off the disc
+        } else if (link.starts_with("#")) {
+          links.insert(page.path + link);
+        } else if (!prefix.empty() && link.starts_with("../")) {
+          links.insert(link.substr(3));
+        } else {
+          links.insert(prefix + link);
+        }
       }
     }
   }
