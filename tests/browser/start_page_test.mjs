@@ -1,0 +1,196 @@
+// Opens the disc's start page from an extracted disc in headless Chromium:
+// every link and picture resolves to a file of the disc, every picture
+// decodes, the lists are the program's (as `tesselcd-startpage --list` prints
+// them), every link takes the keyboard focus visibly, and axe-core finds no
+// WCAG 2.2 AA violation. Screenshots of the menu and the gallery at a phone's
+// and a desktop's width go to SHOT_DIR.
+//
+// Usage: node start_page_test.mjs DISC LISTS.json SHOT_DIR [MARKUP_DISC]
+import fs from 'node:fs';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const require = createRequire(import.meta.url);
+const puppeteer = require('puppeteer-core');
+const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+const [disc, listsFile, shotDir, markupDisc] = process.argv.slice(2);
+const lists = JSON.parse(fs.readFileSync(listsFile, 'utf8'));
+const root = fs.realpathSync(disc);
+const rootUrl = pathToFileURL(root + '/').href;
+const failures = [];
+const fail = (msg) => { failures.push(msg); console.error('FAIL: ' + msg); };
+const eq = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-extensions'],
+});
+
+async function open(url, width = 1280) {
+  const page = await browser.newPage();
+  await page.setViewport({ width, height: 900 });
+  await page.setRequestInterception(true);
+  page.on('request', (r) => {
+    if (r.url().startsWith('file:')) r.continue();
+    else { fail(`${url} fetched ${r.url()} from a network`); r.abort(); }
+  });
+  page.on('pageerror', (e) => fail(`${url}: script error ${e}`));
+  await page.goto(url, { waitUntil: 'load' });
+  return page;
+}
+
+// The file a link of the disc leads to, or null when it leaves the disc.
+function fileOf(href) {
+  const u = new URL(href);
+  if (u.protocol !== 'file:') return null;
+  return fileURLToPath(u.origin === 'null' ? 'file://' + u.pathname : u.href.split('#')[0]);
+}
+
+async function checkPage(url, seen, queue) {
+  const page = await open(url);
+  const rel = url.slice(rootUrl.length);
+  const info = await page.evaluate(() => ({
+    links: [...document.querySelectorAll('a[href]')].map((a) => a.href),
+    ids: [...document.querySelectorAll('[id]')].map((e) => e.id),
+    lang: document.documentElement.lang,
+    landmarks: ['header', 'nav', 'main'].filter((t) => document.querySelector(t)),
+    h1: document.querySelectorAll('h1').length,
+    scripts: document.querySelectorAll('script').length,
+  }));
+  if (info.lang !== 'en') fail(`${rel}: lang is "${info.lang}"`);
+  if (info.landmarks.length !== 3) fail(`${rel}: landmarks ${info.landmarks}`);
+  if (info.h1 !== 1) fail(`${rel}: ${info.h1} h1 headings`);
+  if (info.scripts !== 0) fail(`${rel}: has a script`);
+  for (const href of info.links) {
+    const u = new URL(href);
+    if (u.protocol === 'http:' || u.protocol === 'mailto:') continue;
+    if (u.protocol !== 'file:') { fail(`${rel}: link ${href}`); continue; }
+    const file = fileOf(href);
+    if (!(file + '/').startsWith(root + '/')) { fail(`${rel}: link ${href} leaves the disc`); continue; }
+    if (!fs.existsSync(file)) { fail(`${rel}: link ${href} leads to no file of the disc`); continue; }
+    if (u.hash && href.split('#')[0] === url && !info.ids.includes(decodeURIComponent(u.hash.slice(1))))
+      fail(`${rel}: link ${href} to no element`);
+    const bare = href.split('#')[0];
+    if (bare.endsWith('.html') && !seen.has(bare)) { seen.add(bare); queue.push(bare); }
+  }
+  // Pictures: load the lazy ones, then each must be a file of the disc and decode.
+  const pics = await page.evaluate(async () => {
+    const imgs = [...document.images];
+    for (const img of imgs) img.loading = 'eager';
+    await Promise.all(imgs.map((img) => img.decode().catch(() => {})));
+    return imgs.map((img) => ({ src: img.src, w: img.naturalWidth, alt: img.getAttribute('alt') }));
+  });
+  for (const p of pics) {
+    const file = fileOf(p.src);
+    if (!file || !fs.existsSync(file)) fail(`${rel}: picture ${p.src} is no file of the disc`);
+    else if (!(p.w > 0)) fail(`${rel}: picture ${p.src} does not decode`);
+    if (p.alt === null) fail(`${rel}: picture ${p.src} has no alt`);
+  }
+  // The keyboard: Tab reaches every link, and the focused link shows it.
+  const links = info.links.length;
+  const reached = new Set();
+  let visible = true;
+  for (let i = 0; i < links + 3; ++i) {
+    await page.keyboard.press('Tab');
+    const f = await page.evaluate(() => {
+      const a = document.activeElement;
+      if (!a || a.tagName !== 'A') return null;
+      const s = getComputedStyle(a);
+      return { key: a.href + '|' + [...document.querySelectorAll('a[href]')].indexOf(a),
+               outline: s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2 };
+    });
+    if (!f) continue;
+    reached.add(f.key);
+    visible = visible && f.outline;
+  }
+  if (reached.size < links) fail(`${rel}: Tab reaches ${reached.size} of ${links} links`);
+  if (!visible) fail(`${rel}: a focused link shows no outline`);
+  // axe-core, WCAG 2.2 AA.
+  await page.evaluate(axeSource);
+  const result = await page.evaluate(() => axe.run(document, {
+    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'] },
+  }));
+  for (const v of result.violations)
+    fail(`${rel}: axe ${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
+  await page.close();
+  return rel;
+}
+
+// --- every page -----------------------------------------------------------------
+const start = rootUrl + 'index.html';
+const seen = new Set([start]);
+const queue = [start];
+const visited = [];
+while (queue.length) visited.push(await checkPage(queue.shift(), seen, queue));
+console.log('pages: ' + visited.join(', '));
+for (const want of ['start/report.html', 'start/viewer.html', 'start/photos.html',
+  'start/database.html', 'start/readme.html', 'start/about.html'])
+  if (!visited.includes(want)) fail(`${want} is not reached from index.html`);
+
+// --- the lists are the program's -----------------------------------------------
+const toRoot = (href) => href.startsWith(rootUrl) ? href.slice(rootUrl.length) : href;
+{
+  const page = await open(rootUrl + 'start/report.html');
+  const shown = await page.evaluate(() => [...document.querySelectorAll('ul.files')].map((ul) => ({
+    author: ul.dataset.author, type: ul.dataset.type,
+    files: [...ul.querySelectorAll('a')].map((a) => a.href) })));
+  const body = await page.evaluate(() => document.body.innerText);
+  for (const list of lists.publications) {
+    const s = shown.find((x) => x.author === list.author && x.type === list.type);
+    const files = s ? s.files.map(toRoot) : [];
+    if (!eq(files, list.files)) fail(`report ${list.author}/${list.type}: ${files} != ${list.files}`);
+    if (list.failure && !body.includes(list.failure)) fail(`report: "${list.failure}" not shown`);
+  }
+  await page.close();
+}
+{
+  const page = await open(rootUrl + 'start/photos.html');
+  const shown = await page.evaluate(() => [...document.querySelectorAll('main section')].map((s) => ({
+    label: s.querySelector('h2').textContent,
+    entries: [...s.querySelectorAll('figure')].map((f) => ({
+      name: f.querySelector('.name').textContent,
+      picture: f.querySelector('img') ? f.querySelector('img').src : '',
+      failure: f.querySelector('.failure') ? f.querySelector('.failure').textContent : '' })) })));
+  const want = lists.gallery.categories.map((c) => ({ label: c.label, entries: c.entries.map((e) => ({
+    name: e.name, picture: e.picture, failure: e.failure })) }));
+  for (const c of shown) for (const e of c.entries) e.picture = toRoot(e.picture);
+  if (!eq(shown, want)) fail(`gallery lists differ:\n${JSON.stringify(shown)}\n${JSON.stringify(want)}`);
+  const body = await page.evaluate(() => document.body.innerText);
+  if (lists.gallery.failure && !body.includes(lists.gallery.failure)) fail('gallery failure not shown');
+  await page.close();
+}
+
+// --- a caption made of markup shows as text ------------------------------------
+if (markupDisc) {
+  const page = await open(pathToFileURL(fs.realpathSync(markupDisc) + '/start/photos.html').href);
+  const r = await page.evaluate(() => ({
+    scripts: document.querySelectorAll('script').length,
+    bold: document.querySelectorAll('main b').length,
+    text: document.body.innerText,
+    alts: [...document.images].map((i) => i.alt),
+  }));
+  if (r.scripts !== 0 || r.bold !== 0) fail('markup in a caption became elements');
+  if (!r.text.includes('<script>alert(1)</script><b>bold</b>')) fail('markup caption not shown as text');
+  if (!r.alts.includes('<script>alert(1)</script><b>bold</b>')) fail('markup caption not the alt text');
+  await page.close();
+}
+
+// --- screenshots ---------------------------------------------------------------
+fs.mkdirSync(shotDir, { recursive: true });
+for (const [name, url] of [['menu', 'index.html'], ['photos', 'start/photos.html']]) {
+  for (const width of [390, 1440]) {
+    const page = await open(rootUrl + url, width);
+    await page.evaluate(async () => {
+      for (const img of document.images) img.loading = 'eager';
+      await Promise.all([...document.images].map((i) => i.decode().catch(() => {})));
+    });
+    await page.screenshot({ path: path.join(shotDir, `${name}-${width}.png`), fullPage: true });
+    await page.close();
+  }
+}
+await browser.close();
+if (failures.length) { console.error(`${failures.length} failures`); process.exit(1); }
+console.log('start page: all checks passed');
