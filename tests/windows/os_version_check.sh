@@ -92,7 +92,8 @@ echo "imports need: $(version_name "$needed") ($because)"
 # The manifest as stored in the program, comments left out.
 manifest=$(LC_ALL=C perl -0777 -ne 'print $1 if /(<\?xml[^\0]*?<\/assembly>)/' -- "$exe" |
   perl -0777 -pe 's/<!--.*?-->//gs')
-check "manifest found in the program" $([[ -n "$manifest" ]]; echo $?)
+[[ -n "$manifest" ]]; status=$?
+check "manifest found in the program" $status
 claimed=()
 for guid in $(grep -oiE 'supportedOS[[:space:]]+Id="\{[0-9a-f-]+\}"' <<<"$manifest" |
   grep -oiE '[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}' | tr 'A-F' 'a-f'); do
