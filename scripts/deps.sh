@@ -14,13 +14,14 @@ RUN_PACKAGES="xdg-utils fonts-dejavu-core fonts-liberation2"
 HEADLESS_PACKAGES="xvfb xdotool x11-utils openbox imagemagick wmctrl"
 # Tests, benchmarks, fuzzing (clang with its sanitizer runtime, and LLVM's
 # llvm-symbolizer, which names the functions in sanitizer and fuzzer reports),
-# xorriso for the disc image,
+# xorriso for the disc image, osslsigncode and openssl for the master's
+# Authenticode signature,
 # debootstrap for the clean systems the disc is tried on, and the X libraries
 # of the start-up benchmark's watcher; the accessibility bus in a private
 # D-Bus session and Python's AT-SPI client, which the accessibility test
 # reads the program with; Weston, whose headless back end the Wayland-only
 # start runs on; Chromium, headless, for the disc's start page.
-TEST_PACKAGES="libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev clang libclang-rt-14-dev llvm xorriso debootstrap
+TEST_PACKAGES="libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev clang libclang-rt-14-dev llvm xorriso osslsigncode openssl debootstrap
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-x11 dbus-daemon weston chromium"
 # The start page's browser test drives Chromium from Node with packages from
 # npm's registry: Debian's nodejs and npm only where no node or npm is found,
