@@ -13,14 +13,16 @@ RUN_PACKAGES="xdg-utils fonts-dejavu-core fonts-liberation2"
 # photograph windows on it.
 HEADLESS_PACKAGES="xvfb xdotool x11-utils openbox imagemagick wmctrl"
 # Tests, benchmarks, fuzzing (clang with its sanitizer runtime, and LLVM's
-# llvm-symbolizer, which names the functions in sanitizer and fuzzer reports),
+# llvm-symbolizer, which names the functions in sanitizer and fuzzer reports;
+# dpkg-dev and Ninja for the instrumented libjpeg-turbo built from Debian's
+# source by scripts/fuzz-libjpeg.sh),
 # xorriso for the disc image,
 # debootstrap for the clean systems the disc is tried on, and the X libraries
 # of the start-up benchmark's watcher; the accessibility bus in a private
 # D-Bus session and Python's AT-SPI client, which the accessibility test
 # reads the program with; Weston, whose headless back end the Wayland-only
 # start runs on.
-TEST_PACKAGES="libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev clang libclang-rt-14-dev llvm xorriso debootstrap
+TEST_PACKAGES="libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev clang libclang-rt-14-dev llvm dpkg-dev ninja-build xorriso debootstrap
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-x11 dbus-daemon weston"
 # The Windows program (scripts/build-windows.sh): mingw-w64 with POSIX
 # threads; Debian's Qt host tools and the sources of qt6-base and
