@@ -7,7 +7,8 @@
 #   <build>/fuzz-long/<target>/findings   crash-, leak-, timeout-, oom- inputs
 #   <build>/fuzz-long/<target>/last.log   libFuzzer's output of the last run
 # Prints per target: runs, speed (exec/s), edges covered, findings. Exits
-# non-zero when a target had a finding.
+# non-zero when a target had a finding. Ctrl-C (SIGINT to the target) ends the
+# target running with its figures so far and skips the rest.
 #   FUZZ_RUNS       inputs per target (default 1000000)
 #   FUZZ_SECONDS    seconds per target instead of a number of inputs
 #   FUZZ_TARGETS    the targets to run (default: all)
@@ -41,6 +42,11 @@ while read -r name corpus; do
   "$build/fuzz/$name" "${limit[@]}" -rss_limit_mb=512 -timeout=5 -print_final_stats=1 \
     -artifact_prefix="$dir/findings/" "$dir/corpus" >"$dir/last.log" 2>&1 || status=$?
   findings=$(($(find "$dir/findings" -type f | wc -l) - before))
+  if ((status == 72)); then  # libFuzzer's exit code when interrupted
+    summaries+=("$(fuzz_summary "$name" "$dir/last.log" "$findings") (interrupted)")
+    echo "${summaries[-1]}"
+    break
+  fi
   ((status != 0 && findings == 0)) && findings=1  # stopped without writing its input
   ((findings)) && failed+=("$name")
   summaries+=("$(fuzz_summary "$name" "$dir/last.log" "$findings")")
