@@ -13,7 +13,9 @@ RUN_PACKAGES="xdg-utils fonts-dejavu-core fonts-liberation2"
 # photograph windows on it.
 HEADLESS_PACKAGES="xvfb xdotool x11-utils openbox imagemagick wmctrl"
 # Tests, benchmarks, fuzzing (clang with its sanitizer runtime, and LLVM's
-# llvm-symbolizer, which names the functions in sanitizer and fuzzer reports),
+# llvm-symbolizer, which names the functions in sanitizer and fuzzer reports;
+# dpkg-dev and Ninja for the instrumented libjpeg-turbo built from Debian's
+# source by scripts/fuzz-libjpeg.sh),
 # xorriso for the disc image, osslsigncode and openssl for the master's
 # Authenticode signature,
 # debootstrap for the clean systems the disc is tried on, and the X libraries
@@ -21,7 +23,7 @@ HEADLESS_PACKAGES="xvfb xdotool x11-utils openbox imagemagick wmctrl"
 # D-Bus session and Python's AT-SPI client, which the accessibility test
 # reads the program with; Weston, whose headless back end the Wayland-only
 # start runs on; Chromium, headless, for the disc's start page.
-TEST_PACKAGES="libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev clang libclang-rt-14-dev llvm xorriso osslsigncode openssl debootstrap
+TEST_PACKAGES="libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev clang libclang-rt-14-dev llvm dpkg-dev ninja-build xorriso osslsigncode openssl debootstrap
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-x11 dbus-daemon weston chromium"
 # The start page's browser test drives Chromium from Node with packages from
 # npm's registry: Debian's nodejs and npm only where no node or npm is found,

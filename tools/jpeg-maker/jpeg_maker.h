@@ -31,12 +31,28 @@ enum class Ink {
   kAdobeCmyk,  // as Adobe's programs write it: samples inverted (255: no ink), Adobe marker
   kAdobeYcck,  // the same, transformed to YCCK (the Adobe marker says so)
   kPlainCmyk,  // the ink as it is, no Adobe marker
+  kPlainYcck,  // the ink as it is, transformed to YCCK, no Adobe marker to say so
+};
+
+// A marker written after the file's own header markers (APPn, COM).
+struct Marker {
+  int code = 0;  // e.g. JPEG_COM, JPEG_APP0 + 1
+  Bytes data;
 };
 
 struct Options {
   bool progressive = false;
   int restartRows = 0;  // restart marker after every this many MCU rows
   Ink ink = Ink::kAdobeCmyk;  // for pictures of ink
+  bool arithmetic = false;     // arithmetic coding in place of Huffman's
+  int restartInterval = 0;     // restart marker after every this many MCUs
+  int lumaH = 2, lumaV = 2;    // the first component's sampling factors (others 1 x 1):
+                               // 1 x 1 is 4:4:4, 2 x 1 is 4:2:2, 2 x 2 is 4:2:0
+  bool rgbStored = false;      // colour pictures stored as RGB, without the YCbCr transform
+  bool jfif = true;            // the JFIF marker (APP0)
+  bool optimizeHuffman = false;  // Huffman tables made for the picture
+  bool scanPerComponent = false;  // sequential, one scan for each component
+  std::vector<Marker> markers{};
 };
 
 // The picture as a JPEG file of the given quality (baseline unless asked).
@@ -54,15 +70,37 @@ inline Bytes Compress(const Picture& pic, int quality, const Options& options = 
   cinfo.input_components = pic.components;
   cinfo.in_color_space = ink ? JCS_CMYK : pic.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(&cinfo);
-  const bool inverted = ink && options.ink != Ink::kPlainCmyk;
+  const bool adobe = options.ink == Ink::kAdobeCmyk || options.ink == Ink::kAdobeYcck;
+  const bool inverted = ink && adobe;
   if (ink) {
-    jpeg_set_colorspace(&cinfo, options.ink == Ink::kAdobeYcck ? JCS_YCCK : JCS_CMYK);
-    cinfo.write_Adobe_marker = options.ink != Ink::kPlainCmyk;
+    const bool ycck = options.ink == Ink::kAdobeYcck || options.ink == Ink::kPlainYcck;
+    jpeg_set_colorspace(&cinfo, ycck ? JCS_YCCK : JCS_CMYK);
+    cinfo.write_Adobe_marker = adobe;
+  } else if (pic.components == 3 && options.rgbStored) {
+    jpeg_set_colorspace(&cinfo, JCS_RGB);
+  }
+  if (pic.components == 3 && !options.rgbStored) {
+    cinfo.comp_info[0].h_samp_factor = options.lumaH;
+    cinfo.comp_info[0].v_samp_factor = options.lumaV;
   }
   jpeg_set_quality(&cinfo, quality, TRUE);
+  cinfo.write_JFIF_header = options.jfif && !ink && !options.rgbStored ? TRUE : FALSE;
+  cinfo.arith_code = options.arithmetic ? TRUE : FALSE;
+  cinfo.optimize_coding = options.optimizeHuffman ? TRUE : FALSE;
+  // One sequential scan per component, the scan script kept for the compression.
+  jpeg_scan_info perComponent[MAX_COMPONENTS];
+  if (options.scanPerComponent) {
+    for (int c = 0; c < cinfo.num_components; ++c)
+      perComponent[c] = jpeg_scan_info{1, {c, 0, 0, 0}, 0, DCTSIZE2 - 1, 0, 0};
+    cinfo.scan_info = perComponent;
+    cinfo.num_scans = cinfo.num_components;
+  }
   if (options.progressive) jpeg_simple_progression(&cinfo);
   cinfo.restart_in_rows = options.restartRows;
+  if (options.restartInterval > 0) cinfo.restart_interval = static_cast<unsigned>(options.restartInterval);
   jpeg_start_compress(&cinfo, TRUE);
+  for (const Marker& m : options.markers)
+    jpeg_write_marker(&cinfo, m.code, m.data.data(), static_cast<unsigned>(m.data.size()));
   const std::size_t stride = static_cast<std::size_t>(pic.width) * pic.components;
   Bytes invertedRow(stride);
   while (cinfo.next_scanline < cinfo.image_height) {
