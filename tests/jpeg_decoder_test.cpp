@@ -356,6 +356,24 @@ TEST(JpegLimitsTest, MaxScansCountsEveryScan) {
   EXPECT_TRUE(d.status.ok()) << d.status.message;
 }
 
+TEST(JpegLimitsTest, ScanWorkIsBudgeted) {
+  // Ten scans over 4:2:0 colour decode about seven times the pixels.
+  const Bytes small = ReadFixture("progressive_75x45.jpg");
+  JpegLimits limits;
+  limits.maxPixels = 75 * 45;
+  EXPECT_TRUE(Decode(small, 1, limits).status.ok());
+  limits.maxScanWork = 4;
+  EXPECT_EQ(Decode(small, 1, limits).status.code, JpegTooManyScansCode());
+
+  // Found by fuzzing: 13 KB of arithmetic-coded data in 113 one-component
+  // scans over 3.9 million pixels, within the scan count, each scan a full
+  // pass over its component. Stopped after about 32 passes.
+  limits = JpegLimits{};
+  limits.maxPixels = 4'000'000;
+  const Decoded d = Decode(ReadFixture("arithmetic_113_scans_15384x255.jpg"), 8, limits);
+  EXPECT_EQ(d.status.code, JpegTooManyScansCode());
+}
+
 // A progressive file keeps all its coefficients in a whole-image buffer,
 // which the library allocates only within max_memory_to_use (it has no
 // backing store to fall back on).

@@ -121,10 +121,21 @@ struct JpegDecompressor::State {
     }
   }
 
+  // Called before each row of a scan is read, so a scan is counted before
+  // most of it is decoded.
   static void OnProgress(j_common_ptr c) {
     State* s = Of(c);
-    if (reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > s->limits.maxScans) {
-      s->Throw(kTooManyScansCode);
+    const auto* d = reinterpret_cast<j_decompress_ptr>(c);
+    if (d->input_scan_number > s->limits.maxScans) s->Throw(kTooManyScansCode);
+    if (d->input_scan_number != s->countedScan) {
+      s->countedScan = d->input_scan_number;
+      for (int i = 0; i < d->comps_in_scan; ++i) {
+        const jpeg_component_info* comp = d->cur_comp_info[i];
+        s->scanSamples += std::uint64_t{comp->width_in_blocks} * comp->height_in_blocks * DCTSIZE2;
+      }
+      const std::uint64_t budget =
+          s->limits.maxPixels * static_cast<std::uint64_t>(s->limits.maxScanWork);
+      if (s->scanSamples > budget) s->Throw(kTooManyScansCode);
     }
     if (s->cancel != nullptr && s->cancel->load(std::memory_order_relaxed)) {
       s->Throw(kCancelledCode);
@@ -225,6 +236,8 @@ struct JpegDecompressor::State {
   bool created = false;
   bool fakeEoiAllowed = false;
   bool fakeEoiGiven = false;
+  int countedScan = 0;            // the scan last added to scanSamples
+  std::uint64_t scanSamples = 0;  // the samples of the scans begun so far
 };
 
 JpegDecompressor::JpegDecompressor() : state_(std::make_unique<State>()) {}

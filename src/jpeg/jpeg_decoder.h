@@ -24,6 +24,12 @@ struct JpegLimits {
   std::uint64_t maxPixels = 100'000'000;  // width x height of the file
   long maxMemory = 512L * 1024 * 1024;    // library working memory
   int maxScans = 256;                     // progressive scans
+  // The samples all scans decode together, as a multiple of maxPixels. Each
+  // scan decodes the whole of its components even when its data is a few
+  // bytes, so a small file of many scans over a large picture would cost as
+  // many full decodes; a progressive photograph's scans add up to 7 to 14
+  // times its pixels.
+  int maxScanWork = 32;
 };
 
 // One decompression: Open() reads the header, Start() begins the decode at
@@ -97,6 +103,7 @@ int JpegTruncatedCode();
 
 // Codes of our own, outside the library's range of message codes.
 int JpegTooManyPixelsCode();  // width x height above JpegLimits::maxPixels
-int JpegTooManyScansCode();   // more scans than JpegLimits::maxScans
+int JpegTooManyScansCode();   // more scans than JpegLimits::maxScans, or more scan work
+                              // than JpegLimits::maxScanWork
 int JpegBadCallCode();        // steps out of order or bad arguments
 int JpegCancelledCode();      // the cancel flag was raised
