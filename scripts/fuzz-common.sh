@@ -51,3 +51,11 @@ fuzz_summary() {
 fuzz_edges() {
   grep -oE ' cov: [0-9]+' "$1" | tail -n 1 | grep -oE '[0-9]+' || true
 }
+
+# Seconds one input may take before libFuzzer reports a time-out. The decoder
+# bounds its work (JpegLimits: the pixels, the scans and the samples they
+# decode together), and within those bounds the heaviest inputs take about
+# 3 s of CPU with the instrumented, sanitized library, more on a machine busy
+# with other builds; a time-out here means a hang, not a slow but bounded
+# decode.
+FUZZ_TIMEOUT=${FUZZ_TIMEOUT:-25}

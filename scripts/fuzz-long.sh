@@ -39,7 +39,7 @@ while read -r name corpus; do
   before=$(find "$dir/findings" -type f | wc -l)
   echo "== $name: ${limit[*]} ($(find "$dir/corpus" -type f | wc -l) inputs in its corpus)"
   status=0
-  "$build/fuzz/$name" "${limit[@]}" -rss_limit_mb=512 -timeout=5 -print_final_stats=1 \
+  "$build/fuzz/$name" "${limit[@]}" -rss_limit_mb=512 -timeout="$FUZZ_TIMEOUT" -print_final_stats=1 \
     -artifact_prefix="$dir/findings/" "$dir/corpus" >"$dir/last.log" 2>&1 || status=$?
   findings=$(($(find "$dir/findings" -type f | wc -l) - before))
   if ((status == 72)); then  # libFuzzer's exit code when interrupted

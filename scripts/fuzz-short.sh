@@ -34,7 +34,7 @@ while read -r name corpus; do
   fuzz_seed "$work/$name" $corpus
   echo "== $name: ${seconds}s"
   finding=0
-  "$build/fuzz/$name" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=5 \
+  "$build/fuzz/$name" -max_total_time="$seconds" -rss_limit_mb=512 -timeout="$FUZZ_TIMEOUT" \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" "$work/$name" \
     2>&1 | tee "$work/$name.log" || finding=1
   ((finding)) && failed+=("$name")
