@@ -370,7 +370,7 @@ TEST(JpegLimitsTest, ScanWorkIsBudgeted) {
   // pass over its component. Stopped after about 32 passes.
   limits = JpegLimits{};
   limits.maxPixels = 4'000'000;
-  const Decoded d = Decode(ReadFixture("arithmetic_113_scans_15384x255.jpg"), 8, limits);
+  const Decoded d = Decode(ReadFixture("slow/arithmetic_113_scans_15384x255.jpg"), 8, limits);
   EXPECT_EQ(d.status.code, JpegTooManyScansCode());
 }
 
