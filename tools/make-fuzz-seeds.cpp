@@ -12,15 +12,20 @@
 #include <utility>
 #include <vector>
 
+#include "jpeg-maker/fixture_files.h"
 #include "jpeg-maker/jpeg_maker.h"
 
 namespace {
 
 using jpegmaker::Bytes;
 using jpegmaker::Compress;
+using jpegmaker::FindMarker;
+using jpegmaker::Head;
 using jpegmaker::Ink;
 using jpegmaker::Options;
 using jpegmaker::Picture;
+using jpegmaker::ScanDataStart;
+using jpegmaker::WriteFixture;
 
 // Gradients with noise in every component, so that every block has AC
 // coefficients and each kind of picture exercises its entropy decoder.
@@ -42,26 +47,9 @@ Picture Noisy(int w, int h, int components) {
   return pic;
 }
 
-// Offset of the nth (0-based) marker FF <code> in the stream.
-std::size_t FindMarker(const Bytes& b, std::uint8_t code, int nth = 0) {
-  int seen = 0;
-  for (std::size_t i = 0; i + 1 < b.size(); ++i) {
-    if (b[i] == 0xFF && b[i + 1] == code && seen++ == nth) return i;
-  }
-  std::fprintf(stderr, "marker 0x%02X #%d not found\n", code, nth);
-  std::exit(1);
-}
-
-std::size_t DataStart(const Bytes& b) {
-  const std::size_t sos = FindMarker(b, 0xDA);
-  return sos + 2 + (b[sos + 2] << 8 | b[sos + 3]);
-}
-
-Bytes Head(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + n); }
-
 // Bits flipped in the entropy-coded data, never making or breaking a 0xFF.
 Bytes FlipData(Bytes b, std::size_t from, std::size_t step) {
-  for (std::size_t i = DataStart(b) + from; i + 2 < b.size(); i += step) {
+  for (std::size_t i = ScanDataStart(b) + from; i + 2 < b.size(); i += step) {
     if (b[i] != 0xFF && b[i - 1] != 0xFF && (b[i] ^ 0x24) != 0xFF) b[i] ^= 0x24;
   }
   return b;
@@ -71,16 +59,6 @@ Bytes FlipData(Bytes b, std::size_t from, std::size_t step) {
 template <std::size_t N>
 Bytes Text(const char (&s)[N]) {
   return Bytes(s, s + N - 1);
-}
-
-void Write(const std::string& dir, const std::string& name, const Bytes& b) {
-  const std::string path = dir + "/" + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(b.data(), 1, b.size(), f) != b.size() || std::fclose(f) != 0) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    std::exit(1);
-  }
-  std::printf("%-36s %6zu bytes\n", name.c_str(), b.size());
 }
 
 }  // namespace
@@ -98,104 +76,112 @@ int main(int argc, char** argv) {
 
   // Colour: the usual samplings, sizes that end inside an MCU, one pixel.
   const Bytes base420 = Compress(colour, q);
-  Write(dir, "baseline_420.jpg", base420);
-  Write(dir, "baseline_422.jpg", Compress(colour, q, {.lumaH = 2, .lumaV = 1}));
-  Write(dir, "baseline_444.jpg", Compress(colour, q, {.lumaH = 1, .lumaV = 1}));
-  Write(dir, "baseline_440.jpg", Compress(colour, q, {.lumaH = 1, .lumaV = 2}));
-  Write(dir, "baseline_411.jpg", Compress(colour, q, {.lumaH = 4, .lumaV = 1}));
-  Write(dir, "baseline_420_odd_13x7.jpg", Compress(Noisy(13, 7, 3), q));
-  Write(dir, "baseline_1x1.jpg", Compress(Noisy(1, 1, 3), q));
-  Write(dir, "baseline_rgb_adobe.jpg", Compress(colour, q, {.rgbStored = true}));
-  Write(dir, "baseline_no_jfif.jpg", Compress(colour, q, {.jfif = false}));
-  Write(dir, "baseline_optimized.jpg", Compress(colour, q, {.optimizeHuffman = true}));
-  Write(dir, "sequential_scan_per_component.jpg", Compress(colour, q, {.scanPerComponent = true}));
-  Write(dir, "baseline_markers.jpg",
-        Compress(colour, q,
-                 {.markers = {{JPEG_APP0 + 1, Text("Exif\0\0MM\0*\0\0\0\x08\0\0")},
-                              {JPEG_APP0 + 2, Text("ICC_PROFILE\0\x01\x01" "0123456789")},
-                              {JPEG_COM, Text("TesselCD fuzz seed")}}}));
+  WriteFixture(dir, "baseline_420.jpg", base420);
+  WriteFixture(dir, "baseline_422.jpg", Compress(colour, q, {.lumaH = 2, .lumaV = 1}));
+  WriteFixture(dir, "baseline_444.jpg", Compress(colour, q, {.lumaH = 1, .lumaV = 1}));
+  WriteFixture(dir, "baseline_440.jpg", Compress(colour, q, {.lumaH = 1, .lumaV = 2}));
+  WriteFixture(dir, "baseline_411.jpg", Compress(colour, q, {.lumaH = 4, .lumaV = 1}));
+  WriteFixture(dir, "baseline_420_odd_13x7.jpg", Compress(Noisy(13, 7, 3), q));
+  WriteFixture(dir, "baseline_1x1.jpg", Compress(Noisy(1, 1, 3), q));
+  WriteFixture(dir, "baseline_rgb_adobe.jpg", Compress(colour, q, {.rgbStored = true}));
+  WriteFixture(dir, "baseline_no_jfif.jpg", Compress(colour, q, {.jfif = false}));
+  WriteFixture(dir, "baseline_optimized.jpg", Compress(colour, q, {.optimizeHuffman = true}));
+  WriteFixture(dir, "sequential_scan_per_component.jpg",
+               Compress(colour, q, {.scanPerComponent = true}));
+  WriteFixture(dir, "baseline_markers.jpg",
+               Compress(colour, q,
+                        {.markers = {{JPEG_APP0 + 1, Text("Exif\0\0MM\0*\0\0\0\x08\0\0")},
+                                     {JPEG_APP0 + 2, Text("ICC_PROFILE\0\x01\x01"
+                                                          "0123456789")},
+                                     {JPEG_COM, Text("TesselCD fuzz seed")}}}));
 
   // Progressive.
   const Bytes prog420 = Compress(colour, q, {.progressive = true});
-  Write(dir, "progressive_420.jpg", prog420);
-  Write(dir, "progressive_444.jpg", Compress(colour, q, {.progressive = true, .lumaH = 1, .lumaV = 1}));
-  Write(dir, "progressive_422_restarts.jpg",
-        Compress(colour, q, {.progressive = true, .restartInterval = 2, .lumaH = 2, .lumaV = 1}));
+  WriteFixture(dir, "progressive_420.jpg", prog420);
+  WriteFixture(dir, "progressive_444.jpg",
+               Compress(colour, q, {.progressive = true, .lumaH = 1, .lumaV = 1}));
+  WriteFixture(
+      dir, "progressive_422_restarts.jpg",
+      Compress(colour, q, {.progressive = true, .restartInterval = 2, .lumaH = 2, .lumaV = 1}));
 
   // Arithmetic coding.
   const Bytes arith420 = Compress(colour, q, {.arithmetic = true});
-  Write(dir, "arithmetic_420.jpg", arith420);
-  Write(dir, "arithmetic_444_restarts.jpg",
-        Compress(colour, q, {.arithmetic = true, .restartInterval = 3, .lumaH = 1, .lumaV = 1}));
+  WriteFixture(dir, "arithmetic_420.jpg", arith420);
+  WriteFixture(
+      dir, "arithmetic_444_restarts.jpg",
+      Compress(colour, q, {.arithmetic = true, .restartInterval = 3, .lumaH = 1, .lumaV = 1}));
   const Bytes arithProg = Compress(colour, q, {.progressive = true, .arithmetic = true});
-  Write(dir, "arithmetic_progressive_420.jpg", arithProg);
-  Write(dir, "arithmetic_gray.jpg", Compress(gray, q, {.arithmetic = true}));
+  WriteFixture(dir, "arithmetic_progressive_420.jpg", arithProg);
+  WriteFixture(dir, "arithmetic_gray.jpg", Compress(gray, q, {.arithmetic = true}));
 
   // Restart markers.
   const Bytes restarts = Compress(colour, q, {.restartInterval = 1});
-  Write(dir, "restarts_every_mcu.jpg", restarts);
-  Write(dir, "restarts_every_row_scan_per_component.jpg",
-        Compress(colour, q, {.restartRows = 1, .scanPerComponent = true}));
+  WriteFixture(dir, "restarts_every_mcu.jpg", restarts);
+  WriteFixture(dir, "restarts_every_row_scan_per_component.jpg",
+               Compress(colour, q, {.restartRows = 1, .scanPerComponent = true}));
 
   // Grayscale.
-  Write(dir, "gray.jpg", Compress(gray, q));
-  Write(dir, "gray_progressive.jpg", Compress(gray, q, {.progressive = true}));
-  Write(dir, "gray_odd_9x5.jpg", Compress(Noisy(9, 5, 1), q));
+  WriteFixture(dir, "gray.jpg", Compress(gray, q));
+  WriteFixture(dir, "gray_progressive.jpg", Compress(gray, q, {.progressive = true}));
+  WriteFixture(dir, "gray_odd_9x5.jpg", Compress(Noisy(9, 5, 1), q));
 
   // Ink: CMYK and YCCK, with and without Adobe's marker.
-  Write(dir, "cmyk_adobe.jpg", Compress(ink, q, {.ink = Ink::kAdobeCmyk}));
-  Write(dir, "cmyk_plain.jpg", Compress(ink, q, {.ink = Ink::kPlainCmyk}));
-  Write(dir, "ycck_adobe.jpg", Compress(ink, q, {.ink = Ink::kAdobeYcck}));
-  Write(dir, "ycck_plain.jpg", Compress(ink, q, {.ink = Ink::kPlainYcck}));
-  Write(dir, "cmyk_adobe_progressive.jpg", Compress(ink, q, {.progressive = true, .ink = Ink::kAdobeCmyk}));
-  Write(dir, "ycck_adobe_arithmetic.jpg", Compress(ink, q, {.ink = Ink::kAdobeYcck, .arithmetic = true}));
+  WriteFixture(dir, "cmyk_adobe.jpg", Compress(ink, q, {.ink = Ink::kAdobeCmyk}));
+  WriteFixture(dir, "cmyk_plain.jpg", Compress(ink, q, {.ink = Ink::kPlainCmyk}));
+  WriteFixture(dir, "ycck_adobe.jpg", Compress(ink, q, {.ink = Ink::kAdobeYcck}));
+  WriteFixture(dir, "ycck_plain.jpg", Compress(ink, q, {.ink = Ink::kPlainYcck}));
+  WriteFixture(dir, "cmyk_adobe_progressive.jpg",
+               Compress(ink, q, {.progressive = true, .ink = Ink::kAdobeCmyk}));
+  WriteFixture(dir, "ycck_adobe_arithmetic.jpg",
+               Compress(ink, q, {.ink = Ink::kAdobeYcck, .arithmetic = true}));
 
   // Truncated.
-  Write(dir, "truncated_baseline_half.jpg", Head(base420, base420.size() / 2));
-  Write(dir, "truncated_progressive_half.jpg", Head(prog420, prog420.size() / 2));
-  Write(dir, "truncated_arithmetic_half.jpg", Head(arith420, arith420.size() / 2));
-  Write(dir, "truncated_arithmetic_progressive.jpg", Head(arithProg, FindMarker(arithProg, 0xDA, 3)));
-  Write(dir, "truncated_restarts_half.jpg", Head(restarts, restarts.size() / 2));
-  Write(dir, "truncated_in_dht.jpg", Head(base420, FindMarker(base420, 0xC4) + 9));
-  Write(dir, "missing_eoi_arithmetic.jpg", Head(arith420, arith420.size() - 2));
+  WriteFixture(dir, "truncated_baseline_half.jpg", Head(base420, base420.size() / 2));
+  WriteFixture(dir, "truncated_progressive_half.jpg", Head(prog420, prog420.size() / 2));
+  WriteFixture(dir, "truncated_arithmetic_half.jpg", Head(arith420, arith420.size() / 2));
+  WriteFixture(dir, "truncated_arithmetic_progressive.jpg",
+               Head(arithProg, FindMarker(arithProg, 0xDA, 3)));
+  WriteFixture(dir, "truncated_restarts_half.jpg", Head(restarts, restarts.size() / 2));
+  WriteFixture(dir, "truncated_in_dht.jpg", Head(base420, FindMarker(base420, 0xC4) + 9));
+  WriteFixture(dir, "missing_eoi_arithmetic.jpg", Head(arith420, arith420.size() - 2));
 
   // Corrupt.
-  Write(dir, "corrupt_baseline_data.jpg", FlipData(base420, 5, 11));
-  Write(dir, "corrupt_progressive_data.jpg", FlipData(prog420, 3, 13));
-  Write(dir, "corrupt_arithmetic_data.jpg", FlipData(arith420, 4, 9));
+  WriteFixture(dir, "corrupt_baseline_data.jpg", FlipData(base420, 5, 11));
+  WriteFixture(dir, "corrupt_progressive_data.jpg", FlipData(prog420, 3, 13));
+  WriteFixture(dir, "corrupt_arithmetic_data.jpg", FlipData(arith420, 4, 9));
   {
     Bytes b = restarts;  // RST1 where RST0 belongs: the decoder must resynchronise
     b[FindMarker(b, 0xD0) + 1] = 0xD1;
-    Write(dir, "corrupt_restart_order.jpg", b);
+    WriteFixture(dir, "corrupt_restart_order.jpg", b);
   }
   {
     Bytes b = base420;
     b[FindMarker(b, 0xC0) + 4] = 12;  // 12-bit samples
-    Write(dir, "corrupt_sof_precision_12.jpg", b);
+    WriteFixture(dir, "corrupt_sof_precision_12.jpg", b);
   }
   {
     Bytes b = base420;
     b[FindMarker(b, 0xC0) + 11] = 0x55;  // sampling factors 5 x 5
-    Write(dir, "corrupt_sof_sampling.jpg", b);
+    WriteFixture(dir, "corrupt_sof_sampling.jpg", b);
   }
   {
     Bytes b = prog420;
-    b[DataStart(b) - 2] = 0x05;  // the first scan's spectral range 0..5: not DC alone
-    Write(dir, "corrupt_progressive_scan_range.jpg", b);
+    b[ScanDataStart(b) - 2] = 0x05;  // the first scan's spectral range 0..5: not DC alone
+    WriteFixture(dir, "corrupt_progressive_scan_range.jpg", b);
   }
   {
     Bytes b = arith420;  // a DAC marker whose AC conditioning value is out of range
     const std::uint8_t dac[] = {0xFF, 0xCC, 0x00, 0x04, 0x1F, 0xFF};
     const std::size_t sos = FindMarker(b, 0xDA);
     b.insert(b.begin() + static_cast<std::ptrdiff_t>(sos), dac, dac + sizeof dac);
-    Write(dir, "corrupt_arithmetic_dac.jpg", b);
+    WriteFixture(dir, "corrupt_arithmetic_dac.jpg", b);
   }
   {
     Bytes b = base420;  // a DRI of 0 and junk bytes between header markers
     const std::uint8_t junk[] = {0xFF, 0xDD, 0x00, 0x04, 0x00, 0x00, 0x12, 0x34, 0xFF, 0xFF};
     const std::size_t sof = FindMarker(b, 0xC0);
     b.insert(b.begin() + static_cast<std::ptrdiff_t>(sof), junk, junk + sizeof junk);
-    Write(dir, "corrupt_junk_before_sof.jpg", b);
+    WriteFixture(dir, "corrupt_junk_before_sof.jpg", b);
   }
   return 0;
 }

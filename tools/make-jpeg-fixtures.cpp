@@ -13,13 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "jpeg-maker/fixture_files.h"
 #include "jpeg-maker/jpeg_maker.h"
 
 namespace {
 
 using jpegmaker::Bytes;
 using jpegmaker::Compress;
+using jpegmaker::FindMarker;
+using jpegmaker::Head;
 using jpegmaker::Picture;
+using jpegmaker::ScanDataStart;
+using jpegmaker::WriteFixture;
 
 // Four flat quadrants, split at (40, 24): red, green / blue, light grey.
 Picture Quadrants(int w, int h) {
@@ -77,33 +82,6 @@ Picture Textured(int w, int h) {
   return pic;
 }
 
-// Offset of the nth (0-based) marker FF <code> in the stream.
-std::size_t FindMarker(const Bytes& b, std::uint8_t code, int nth = 0) {
-  int seen = 0;
-  for (std::size_t i = 0; i + 1 < b.size(); ++i) {
-    if (b[i] == 0xFF && b[i + 1] == code && seen++ == nth) return i;
-  }
-  std::fprintf(stderr, "marker 0x%02X #%d not found\n", code, nth);
-  std::exit(1);
-}
-
-std::size_t FindSosDataStart(const Bytes& b) {
-  const std::size_t sos = FindMarker(b, 0xDA);
-  return sos + 2 + (b[sos + 2] << 8 | b[sos + 3]);
-}
-
-Bytes Head(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + n); }
-
-void Write(const std::string& dir, const char* name, const Bytes& b) {
-  const std::string path = dir + "/" + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(b.data(), 1, b.size(), f) != b.size() || std::fclose(f) != 0) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    std::exit(1);
-  }
-  std::printf("%-40s %6zu bytes\n", name, b.size());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,42 +92,48 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
 
   const Bytes baseline = Compress(Quadrants(75, 45), 95);
-  Write(dir, "baseline_420_75x45.jpg", baseline);
-  Write(dir, "progressive_75x45.jpg", Compress(Quadrants(75, 45), 95, {.progressive = true}));
-  Write(dir, "grayscale_40x30.jpg", Compress(GrayRamp(40, 30), 90));
+  WriteFixture(dir, "baseline_420_75x45.jpg", baseline);
+  WriteFixture(dir, "progressive_75x45.jpg",
+               Compress(Quadrants(75, 45), 95, {.progressive = true}));
+  WriteFixture(dir, "grayscale_40x30.jpg", Compress(GrayRamp(40, 30), 90));
 
   // Taller than the library's window of coefficient rows, so decoding it
   // needs a whole-image buffer that a small memory limit refuses.
-  Write(dir, "progressive_tall_16x400.jpg", Compress(GrayRamp(16, 400), 75, {.progressive = true}));
+  WriteFixture(dir, "progressive_tall_16x400.jpg",
+               Compress(GrayRamp(16, 400), 75, {.progressive = true}));
 
   const Bytes textured = Compress(Textured(64, 64), 85);
   const Bytes texturedProg = Compress(Textured(64, 64), 85, {.progressive = true});
-  Write(dir, "textured_64x64.jpg", textured);
-  Write(dir, "textured_progressive_64x64.jpg", texturedProg);
-  Write(dir, "missing_eoi.jpg", Head(textured, textured.size() - 2));
-  Write(dir, "progressive_missing_eoi.jpg", Head(texturedProg, texturedProg.size() - 2));
-  const std::size_t dataStart = FindSosDataStart(textured);
-  Write(dir, "truncated_half.jpg", Head(textured, dataStart + (textured.size() - dataStart) / 2));
-  Write(dir, "truncated_after_sos_header.jpg", Head(textured, dataStart));
-  Write(dir, "truncated_in_header.jpg", Head(textured, FindMarker(textured, 0xC4) + 12));
-  Write(dir, "progressive_truncated_half.jpg", Head(texturedProg, texturedProg.size() / 2));
+  WriteFixture(dir, "textured_64x64.jpg", textured);
+  WriteFixture(dir, "textured_progressive_64x64.jpg", texturedProg);
+  WriteFixture(dir, "missing_eoi.jpg", Head(textured, textured.size() - 2));
+  WriteFixture(dir, "progressive_missing_eoi.jpg", Head(texturedProg, texturedProg.size() - 2));
+  const std::size_t dataStart = ScanDataStart(textured);
+  WriteFixture(dir, "truncated_half.jpg",
+               Head(textured, dataStart + (textured.size() - dataStart) / 2));
+  WriteFixture(dir, "truncated_after_sos_header.jpg", Head(textured, dataStart));
+  WriteFixture(dir, "truncated_in_header.jpg", Head(textured, FindMarker(textured, 0xC4) + 12));
+  WriteFixture(dir, "progressive_truncated_half.jpg", Head(texturedProg, texturedProg.size() / 2));
   // Ends cleanly on a marker boundary, but the later scans never arrive.
-  Write(dir, "progressive_cut_between_scans.jpg",
-        Head(texturedProg, FindMarker(texturedProg, 0xDA, 4)));
+  WriteFixture(dir, "progressive_cut_between_scans.jpg",
+               Head(texturedProg, FindMarker(texturedProg, 0xDA, 4)));
 
   {
     // A restart marker after every MCU row: the decoder must not take the
     // end of the data for a missing restart marker and carry on.
     const Bytes restarts = Compress(Textured(64, 64), 85, {.restartRows = 1});
-    Write(dir, "restarts_missing_eoi.jpg", Head(restarts, restarts.size() - 2));
-    Write(dir, "restarts_truncated_half.jpg", Head(restarts, restarts.size() / 2));
+    WriteFixture(dir, "restarts_missing_eoi.jpg", Head(restarts, restarts.size() - 2));
+    WriteFixture(dir, "restarts_truncated_half.jpg", Head(restarts, restarts.size() / 2));
   }
   // Print pictures: CMYK as Adobe's programs write it (inverted, with the
   // Adobe marker), the same as YCCK, and plain CMYK without the marker.
   using jpegmaker::Ink;
-  Write(dir, "cmyk_adobe_32x32.jpg", Compress(InkQuadrants(32, 32), 95, {.ink = Ink::kAdobeCmyk}));
-  Write(dir, "ycck_adobe_32x32.jpg", Compress(InkQuadrants(32, 32), 95, {.ink = Ink::kAdobeYcck}));
-  Write(dir, "cmyk_plain_32x32.jpg", Compress(InkQuadrants(32, 32), 95, {.ink = Ink::kPlainCmyk}));
+  WriteFixture(dir, "cmyk_adobe_32x32.jpg",
+               Compress(InkQuadrants(32, 32), 95, {.ink = Ink::kAdobeCmyk}));
+  WriteFixture(dir, "ycck_adobe_32x32.jpg",
+               Compress(InkQuadrants(32, 32), 95, {.ink = Ink::kAdobeYcck}));
+  WriteFixture(dir, "cmyk_plain_32x32.jpg",
+               Compress(InkQuadrants(32, 32), 95, {.ink = Ink::kPlainCmyk}));
   {
     // Bits flipped inside the entropy-coded data (never making a 0xFF):
     // the library warns and goes on, so the picture loads.
@@ -157,42 +141,42 @@ int main(int argc, char** argv) {
     for (std::size_t i = dataStart + 40; i < dataStart + 200; i += 7) {
       if (b[i] != 0xFF && (b[i] ^ 0x5A) != 0xFF) b[i] ^= 0x5A;
     }
-    Write(dir, "corrupt_entropy_data.jpg", b);
+    WriteFixture(dir, "corrupt_entropy_data.jpg", b);
   }
   {
     Bytes b = baseline;
     const std::size_t dht = FindMarker(b, 0xC4);
     b[dht + 5 + 14] = 0xFF;  // code counts add up to far more than 256
     b[dht + 5 + 15] = 0xFF;
-    Write(dir, "corrupt_dht_counts.jpg", b);
+    WriteFixture(dir, "corrupt_dht_counts.jpg", b);
   }
   {
     Bytes b = baseline;
     b[FindMarker(b, 0xDB) + 4] = 0x07;  // quantization table #7 does not exist
-    Write(dir, "corrupt_dqt_index.jpg", b);
+    WriteFixture(dir, "corrupt_dqt_index.jpg", b);
   }
   {
     Bytes b = baseline;
     b[FindMarker(b, 0xC0) + 3] += 3;  // length disagrees with the component count
-    Write(dir, "corrupt_sof_length.jpg", b);
+    WriteFixture(dir, "corrupt_sof_length.jpg", b);
   }
   {
     Bytes b = baseline;
     const std::size_t sof = FindMarker(b, 0xC0);
     b[sof + 7] = 0;  // width 0
     b[sof + 8] = 0;
-    Write(dir, "sof_zero_width.jpg", b);
+    WriteFixture(dir, "sof_zero_width.jpg", b);
   }
   {
     Bytes b = baseline;
     b[FindMarker(b, 0xDA) + 5] = 9;  // the frame has components 1..3 only
-    Write(dir, "sos_unknown_component.jpg", b);
+    WriteFixture(dir, "sos_unknown_component.jpg", b);
   }
   {
     Bytes b = baseline;
     const std::uint8_t soi[] = {0xFF, 0xD8};
     b.insert(b.begin() + 2, soi, soi + 2);
-    Write(dir, "two_soi.jpg", b);
+    WriteFixture(dir, "two_soi.jpg", b);
   }
   {
     // A well-formed 8x8 file claiming 65500 x 65500 pixels.
@@ -202,7 +186,7 @@ int main(int argc, char** argv) {
       b[i] = 65500 >> 8;
       b[i + 1] = 65500 & 0xFF;
     }
-    Write(dir, "header_65500x65500.jpg", b);
+    WriteFixture(dir, "header_65500x65500.jpg", b);
   }
   {
     // A valid progressive picture followed by 3000 scans with no data.
@@ -213,11 +197,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3000; ++i) b.insert(b.end(), emptyScan, emptyScan + sizeof emptyScan);
     b.push_back(0xFF);
     b.push_back(0xD9);
-    Write(dir, "progressive_3000_empty_scans.jpg", b);
+    WriteFixture(dir, "progressive_3000_empty_scans.jpg", b);
   }
   {
     const std::string text = "TesselCD test data: plain text with a .jpg name.\n";
-    Write(dir, "not_a_jpeg.jpg", Bytes(text.begin(), text.end()));
+    WriteFixture(dir, "not_a_jpeg.jpg", Bytes(text.begin(), text.end()));
   }
   return 0;
 }
