@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -30,6 +29,7 @@
 #include "disc/photo_index.h"
 #include "host/host.h"
 #include "support/hostile_files.h"
+#include "support/temp_tree.h"
 
 namespace fs = std::filesystem;
 using checker::Finding;
@@ -44,37 +44,10 @@ const char kHeader[] = "FileName;DrillCore;Outcrop;HandSample;Structure;Misc;Cap
 
 fs::path TestData(const char* name) { return fs::path(TESSEL_TEST_DATA_DIR) / name; }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // A disc tree in a temporary folder, removed at the end.
-class Disc {
+class Disc : public TempTree {
  public:
-  Disc() {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("tesselcd-check-" + std::to_string(rd()));
-    fs::create_directories(root_);
-  }
-  ~Disc() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  Disc(const Disc&) = delete;
-  Disc& operator=(const Disc&) = delete;
-
-  std::string Root() const { return root_.string(); }
-  fs::path Path(const std::string& relative) const { return root_ / relative; }
-
-  void Write(const std::string& relative, const std::string& bytes) {
-    fs::create_directories(Path(relative).parent_path());
-    std::ofstream(Path(relative), std::ios::binary) << bytes;
-  }
-  void Remove(const std::string& relative) { fs::remove_all(Path(relative)); }
-  void Rename(const std::string& from, const std::string& to) { fs::rename(Path(from), Path(to)); }
+  Disc() : TempTree("tesselcd-check-") {}
 
   // The index as lines; each ends in a line feed.
   void WriteIndex(const std::vector<std::string>& lines) {
@@ -82,9 +55,6 @@ class Disc {
     for (const std::string& line : lines) text += line + "\n";
     Write(kIndex, text);
   }
-
- private:
-  fs::path root_;
 };
 
 std::vector<std::string> CleanIndexLines() {

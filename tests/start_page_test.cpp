@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "checker/disc_checks.h"
 #include "checker/start_page.h"
+#include "support/temp_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -19,34 +17,12 @@ namespace {
 
 const char kGallery[] = "Bedrock/Publications/Bulletin 15/Figures/";
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class Disc {
+// A disc tree in a temporary folder, named as the start page's reader takes
+// its root: with the delimiter at the end.
+class Disc : public TempTree {
  public:
-  Disc() {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("tesselcd-startpage-" + std::to_string(rd()));
-    fs::create_directories(root_);
-  }
-  ~Disc() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  Disc(const Disc&) = delete;
-  Disc& operator=(const Disc&) = delete;
-  std::string Root() const { return checker::DiscRoot(root_.string()); }
-  void Write(const std::string& relative, const std::string& bytes) {
-    fs::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative, std::ios::binary) << bytes;
-  }
-
- private:
-  fs::path root_;
+  Disc() : TempTree("tesselcd-startpage-") {}
+  std::string Root() const { return checker::DiscRoot(TempTree::Root()); }
 };
 
 std::string PageOf(const std::vector<startpage::PageFile>& pages, const std::string& path) {
