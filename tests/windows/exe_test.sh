@@ -9,15 +9,8 @@ set -uo pipefail
 
 exe=$1
 objdump=$2
-fails=0
-check() {  # check NAME CONDITION-STATUS [DETAIL]
-  if [[ $2 -eq 0 ]]; then
-    echo "PASS  $1"
-  else
-    echo "FAIL  $1${3:+: $3}"
-    fails=$((fails + 1))
-  fi
-}
+# shellcheck source=tests/windows/check_lines.sh
+source "$(dirname "${BASH_SOURCE[0]}")/check_lines.sh"
 
 headers=$("$objdump" -p "$exe") || { echo "FAIL  $exe is not a readable PE file"; exit 1; }
 

@@ -11,15 +11,8 @@ set -uo pipefail
 
 exe=$1
 objdump=$2
-fails=0
-check() {  # check NAME CONDITION-STATUS [DETAIL]
-  if [[ $2 -eq 0 ]]; then
-    echo "PASS  $1"
-  else
-    echo "FAIL  $1${3:+: $3}"
-    fails=$((fails + 1))
-  fi
-}
+# shellcheck source=tests/windows/check_lines.sh
+source "$(dirname "${BASH_SOURCE[0]}")/check_lines.sh"
 
 # Versions as major*10+minor: 60 Vista, 61 7, 62 8, 63 8.1, 100 10 and 11.
 version_name() {
