@@ -17,11 +17,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/support/test_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/support/test_lib.sh"
 
 "$cmake" --build "$build" --target iso
 [[ -s "$image" ]] || { echo "FAIL: no image at $image" >&2; exit 1; }

@@ -15,11 +15,8 @@ set -euo pipefail
 master="$1" xorriso="$2" demo="$3" built_exe="${4:-}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/support/test_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/support/test_lib.sh"
 fingerprint() { (cd "$1" && find . -type f -printf '%p %s %m %T@ ' -exec sha256sum {} \; | sort); }
 
 # The master's temporary files go here, to see that none are left.
@@ -51,13 +48,7 @@ else
   echo "FAIL: neither x86_64-w64-mingw32-gcc nor a built Windows program to sign" >&2
   exit 1
 fi
-{
-  printf 'MZ'
-  head -c 58 /dev/zero
-  printf '\x40\x00\x00\x00'
-  printf 'PE\x00\x00'
-  head -c 200 /dev/zero
-} >"$work/hollow.exe"
+write_hollow_pe "$work/hollow.exe"
 
 # The demo content, and a copy of it with its own TesselCD.exe.
 content="$work/content"

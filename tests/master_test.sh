@@ -20,11 +20,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/support/test_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/support/test_lib.sh"
 
 # A tree's names, sizes, modes and times, to see that nothing was changed.
 fingerprint() { (cd "$1" && find . -printf '%p %s %m %T@\n' | sort); }
@@ -33,14 +30,7 @@ content="$work/content"
 cp -r "$demo" "$content"
 before="$(fingerprint "$content")"
 
-# A minimal Windows program header: "MZ", the PE header's offset at 0x3c.
-{
-  printf 'MZ'
-  head -c 58 /dev/zero
-  printf '\x40\x00\x00\x00'
-  printf 'PE\x00\x00'
-  head -c 200 /dev/zero
-} >"$work/setup.exe"
+write_hollow_pe "$work/setup.exe"
 printf 'MZ but not a program\n' >"$work/fake.exe"
 mkdir -p "$work/out" "$work/errors"
 : >"$work/errors/readme.txt"
