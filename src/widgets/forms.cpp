@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/window_frame.h"
 #include "widgets/application.h"
 #include "widgets/dock_layout.h"
 
@@ -96,6 +97,14 @@ QMargins TForm::Frame() const {
   // The offscreen platform's stand-in frame is there from the start (and
   // never placed by, see PlaceAtFirstFrame); a real one only while shown.
   if (!isVisible() && !Offscreen()) return {};
+  // Where the system tells its drawn frame itself (Windows), that frame is
+  // the one placed: Qt's leaves out the undrawn resize borders of a sizing
+  // frame from every frame, a fixed dialog frame's too, which has none.
+  if (const auto drawn = host::DrawnFrame(static_cast<std::uintptr_t>(windowHandle()->winId()))) {
+    const qreal ratio = windowHandle()->devicePixelRatio();
+    return QMargins(qRound(drawn->left / ratio), qRound(drawn->top / ratio),
+                    qRound(drawn->right / ratio), qRound(drawn->bottom / ratio));
+  }
   const QMargins m = windowHandle()->frameMargins();
   return m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 ? m : QMargins();
 }
@@ -227,6 +236,11 @@ void TForm::PlaceAtFirstFrame() {
     const QSize client = placed.size() - frameSize;
     if (fixed) setFixedSize(client);
     resize(client);
+  } else {
+    // The window system told the size as it first showed the window, also
+    // where that came before this placement (Windows may report it at once):
+    // the resize event runs after the placement, as it does on a resize.
+    emit OnResize(this);
   }
 }
 

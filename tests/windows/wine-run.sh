@@ -27,4 +27,8 @@ mkdir -p "$(dirname "$prefix")"
   fi
 ) 9>"$prefix.lock"
 
+# TESSEL_WINE_XVFB=1: a test that makes windows gets a private X server.
+if [[ ${TESSEL_WINE_XVFB:-} == 1 ]]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$(command -v wine64 || command -v wine)" "$@"
+fi
 exec "$(command -v wine64 || command -v wine)" "$@"

@@ -590,6 +590,96 @@ check_window() {
   note "\"$title\": owned by \"$owner\", which is disabled while it is up$shape"
 }
 
+# Where each window stands. The designed Left and Top of a form are where its
+# frame's top-left corner goes: for a fixed dialog frame its window rectangle;
+# for a sizing frame the frame that Windows 10 and later draw, its rectangle
+# less the undrawn resize border on the left (the top has none). Positions
+# are in logical pixels, the probe reads device pixels: at a scale of 1.5 a
+# logical position may lie between two device pixels, and each rounding of
+# Qt's on the way may take up to one more, so there the place may be off by
+# up to 2 device pixels; at 100 % it is exact.
+scale_of() { awk -v d="$1" 'BEGIN { printf "%.4g", d / 96 }'; }
+
+# drawn_frame READING TITLE: "LEFT TOP WIDTH HEIGHT SCALE" of the window's
+# drawn frame in device pixels, and its scale.
+drawn_frame() {
+  local file="$readings/$1.txt" rect thick undrawn dpi
+  rect=$(window_fact "$file" "$2" rect) || return 1
+  thick=$(window_fact "$file" "$2" thickframe)
+  undrawn=$(window_fact "$file" "$2" undrawn)
+  dpi=$(window_fact "$file" "$2" dpi)
+  awk -v r="$rect" -v thick="$thick" -v u="$undrawn" -v dpi="$dpi" 'BEGIN {
+    split(r, a, /[,x]/)
+    if (thick != "yes") u = 0
+    printf "%d %d %d %d %.4g\n", a[1] + u, a[2], a[3] - 2 * u, a[4] - u, dpi / 96
+  }'
+}
+
+# expected_place RULE LEFT TOP WIDTH HEIGHT SCALE SIZEABLE: the frame's
+# expected top-left corner in device pixels for a frame of that size (device
+# pixels): RULE "designed" puts it at LEFT, TOP (logical), "centred" at the
+# screen's centre; either is then brought onto the screen's usable area, as
+# the program does on a small screen (a sizeable window shrunk to it first).
+# The screen is the check's 1280 x 1024; its logical area is made of whole
+# device pixels.
+expected_place() {
+  awk -v rule="$1" -v l="$2" -v t="$3" -v w="$4" -v h="$5" -v s="$6" -v sizeable="$7" 'BEGIN {
+    W = 1280; H = 1024
+    aw = int(W / s); while (aw * s != int(aw * s)) aw--
+    ah = int(H / s); while (ah * s != int(ah * s)) ah--
+    ow = w / s; oh = h / s
+    if (rule == "centred") {
+      l = int((int(W / s + 0.5) - ow) / 2); t = int((int(H / s + 0.5) - oh) / 2)
+      if (l < 0) l = 0; if (t < 0) t = 0
+    }
+    if (sizeable == "yes") { if (ow > aw) ow = aw; if (oh > ah) oh = ah }
+    if (l > aw - ow) l = int(aw - ow); if (t > ah - oh) t = int(ah - oh)
+    if (l < 0) l = 0; if (t < 0) t = 0
+    printf "%d %d\n", l * s + 0.5, t * s + 0.5
+  }'
+}
+
+# check_place READING TITLE RULE [LEFT TOP]: the window's drawn frame stands
+# where RULE puts it ("designed" at LEFT, TOP; "centred"; "over OWNER":
+# centred over the window OWNER, as a message box is).
+check_place() {
+  local file="$readings/$1.txt" title=$2 rule=$3 fl ft fw fh s want wl wt tol sizeable
+  [[ -s $file ]] || fail "no reading of the windows while \"$title\" was up: its check did not get that far"
+  read -r fl ft fw fh s < <(drawn_frame "$1" "$title") ||
+    fail "the probe saw no \"$title\" window ($file)"
+  sizeable=$(window_fact "$file" "$title" thickframe)
+  case $rule in
+    designed) want=$(expected_place designed "$4" "$5" "$fw" "$fh" "$s" "$sizeable") ;;
+    centred) want=$(expected_place centred 0 0 "$fw" "$fh" "$s" "$sizeable") ;;
+    over)
+      # A message box has no place of its own: Qt centres its client area on
+      # its owner's, less a guess at its frame (the frames of the windows on
+      # the screen, or 10 across and 40 down where those read as none, as
+      # Windows' undrawn borders make them), and keeps its frame wholly on
+      # the screen. So the centres lie at most 40 logical pixels apart.
+      local bl bt bw bh ol ot ow oh caption
+      IFS=', x' read -r bl bt bw bh < <(window_fact "$file" "$title" client)
+      IFS=', x' read -r ol ot ow oh < <(window_fact "$file" "$4" client) ||
+        fail "the probe saw no \"$4\" window ($file)"
+      caption=$(awk -v s="$s" 'BEGIN { print int(40 * s) }')
+      local dx=$((bl + bw / 2 - ol - ow / 2)) dy=$((bt + bh / 2 - ot - oh / 2))
+      ((${dx#-} <= caption && ${dy#-} <= caption && fl >= 0 && ft >= 0 &&
+        fl + fw <= 1280 && ft + fh <= 1024)) ||
+        fail "\"$title\" at ${s}x: its client area's centre is $dx, $dy from that of \"$4\" (at most $caption each way), its frame at $fl, $ft ($fw x $fh)"
+      note "\"$title\" at ${s}x: its client area's centre $dx, $dy from that of \"$4\" (at most $caption), frame on the screen"
+      return 0 ;;
+  esac
+  read -r wl wt <<<"$want"
+  tol=$(awk -v s="$s" 'BEGIN { print (s == int(s)) ? 0 : 2 }')
+  local dl=$((fl - wl)) dt=$((ft - wt))
+  ((${dl#-} <= tol && ${dt#-} <= tol)) ||
+    fail "\"$title\" at ${s}x: its frame stands at $fl, $ft (${fw} x $fh), expected $wl, $wt ($rule${4:+ $4}${5:+, $5})
+    probe read ($file): $(awk -F'\t' -v t="$title" '$1 == t { gsub(/\t/, "  "); print; exit }' "$file")"
+  local within=""
+  ((tol == 0)) || within=" (within $tol)"
+  note "\"$title\" at ${s}x: frame at $fl, $ft (${fw} x $fh), expected $wl, $wt$within"
+}
+
 # --- the run ----------------------------------------------------------------------------
 echo "check-wine: $(wine --version), prefix $prefix_source ($(((t2 - t1) / 1000)).$((((t2 - t1) % 1000) / 100)) s), disc $disc"
 t3=$(now_ms)
@@ -619,6 +709,20 @@ run_check "Window: \"Databases - Browse Field Data\" owned by the menu window, f
   check_window database "Databases - Browse Field Data" TesselCD fixed
 run_check "Window: \"About TesselCD\" owned by the menu window, fixed dialog frame" \
   check_window about "About TesselCD" TesselCD fixed
+# Where each window stood while the probe read it.
+place_checks() {  # place_checks SUFFIX: the readings NAME$SUFFIX
+  local x=$1 at=${2:-}
+  run_check "Place$at: the menu window at 303, 256" check_place "menu$x" TesselCD designed 303 256
+  run_check "Place$at: \"ArcExplorer Setup\" at 398, 274" check_place "viewer$x" "ArcExplorer Setup" designed 398 274
+  run_check "Place$at: \"File Error\" centred over \"ArcExplorer Setup\"" \
+    check_place "file-error$x" "File Error" over "ArcExplorer Setup"
+  run_check "Place$at: \"Publications\" at 309, 191" check_place "publications$x" Publications designed 309 191
+  run_check "Place$at: \"Photo Gallery\" at 178, 124" check_place "gallery$x" "Photo Gallery" designed 178 124
+  run_check "Place$at: \"Databases - Browse Field Data\" at 300, 218" \
+    check_place "database$x" "Databases - Browse Field Data" designed 300 218
+  run_check "Place$at: \"About TesselCD\" centred on the screen" check_place "about$x" "About TesselCD" centred
+}
+place_checks ""
 t4=$(now_ms)
 
 # --- start-up ------------------------------------------------------------------------------
@@ -670,6 +774,76 @@ if ((startup_runs > 0)); then
   kill "$idle_pid" 2>/dev/null || true
   wait "$idle_pid" 2>/dev/null || true
 fi
+
+# --- at 150 % ------------------------------------------------------------------------------
+# The same windows once more with Windows' text scale at 150 % (144 dots per
+# inch, Wine's LogPixels): the program is per-monitor DPI aware and Qt scales
+# its windows by 1.5, so each designed place is 1.5 times as far from the
+# screen's corner, in device pixels. Clicks go to device pixels too.
+at_scale() {  # at_scale WINDOW X Y: a click at logical client coordinates
+  click "$1" "$(awk -v v="$2" 'BEGIN { print int(v * 1.5) }')" "$(awk -v v="$3" 'BEGIN { print int(v * 1.5) }')"
+}
+scaled_windows() {
+  local main dialog box
+  main=$(main_window 60)
+  [[ -n $main ]] || fail "no menu window at 150 %; $(on_screen)"
+  wait_painted 20 >/dev/null || true
+  mouse_away
+  sleep 0.5
+  probe_windows menu-150
+  open_scaled() {  # open_scaled CAPTION TITLE READING
+    at_scale "$main" "$(menu_button_x "$1")" "$menu_button_y"
+    dialog=$(wait_window "$2")
+    [[ -n $dialog ]] || fail "no \"$2\" window at 150 %; $(on_screen)"
+    mouse_away
+    sleep 0.5
+    probe_windows "$3"
+  }
+  close_scaled() {  # close_scaled WINDOW
+    keys "$1" alt+F4
+    wait_gone "$1" || fail "\"$(window_title "$1")\" did not close on Alt+F4 at 150 %"
+  }
+  if [[ -z $(find_on_disc software/arcexplorer2/ae2setup.exe) ]]; then
+    open_scaled Viewer "ArcExplorer Setup" viewer-150
+    at_scale "$dialog" 154 104  # "Install ArcExplorer"
+    box=$(wait_window "File Error")
+    [[ -n $box ]] || fail "no \"File Error\" box at 150 %"
+    sleep 0.3
+    probe_windows file-error-150
+    keys "$box" Return
+    wait_gone "$box" || fail "the box did not close on Enter at 150 %"
+    close_scaled "$dialog"
+  fi
+  open_scaled Report Publications publications-150
+  close_scaled "$dialog"
+  open_scaled Photos "Photo Gallery" gallery-150
+  close_scaled "$dialog"
+  open_scaled Database "Databases - Browse Field Data" database-150
+  close_scaled "$dialog"
+  open_scaled About "About TesselCD" about-150
+  close_scaled "$dialog"
+  at_scale "$main" "$(menu_button_x Exit)" "$menu_button_y"
+  wait_exit 15 || fail "the program did not end within 15 s of \"Exit\" at 150 %"
+}
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+cat >"$work/dpi-144.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Control Panel\Desktop]
+"LogPixels"=dword:00000090
+
+[HKEY_CURRENT_CONFIG\Software\Fonts]
+"LogPixels"=dword:00000090
+REG
+wine regedit /S "Z:${work//\//\\}\\dpi-144.reg" >/dev/null 2>&1
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+start_program
+menu_missing=""
+run_check "At 150 %: every window opened and read" scaled_windows
+stop_program
+place_checks -150 " at 150 %"
 t5=$(now_ms)
 
 secs() { printf '%d.%d s' $((($2 - $1) / 1000)) $(((($2 - $1) % 1000) / 100)); }

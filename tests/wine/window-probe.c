@@ -6,8 +6,13 @@
  * with the fields enabled, thickframe (WS_THICKFRAME), dlgmodalframe
  * (WS_EX_DLGMODALFRAME), appwindow (WS_EX_APPWINDOW), minimizebox,
  * maximizebox and icon (whether the caption shows an icon), each yes or no,
- * then pid. owner= is empty for a window that has no owner; an untitled owner
- * is shown as [untitled CLASS].
+ * then pid; then where it stands, in device pixels: rect=LEFT,TOP,WIDTHxHEIGHT
+ * (GetWindowRect), client=LEFT,TOP,WIDTHxHEIGHT (the client area on the
+ * screen), dpi= (GetDpiForWindow) and undrawn= (the resize border that
+ * Windows 10 and later leave undrawn on the left, right and bottom of a
+ * sizing frame at that dpi: SM_CXSIZEFRAME and SM_CXPADDEDBORDER). owner= is
+ * empty for a window that has no owner; an untitled owner is shown as
+ * [untitled CLASS].
  *
  * The caption icon is the one Windows draws: none without a system menu or
  * on a tool window; otherwise the icon the window was given (WM_SETICON),
@@ -63,14 +68,28 @@ static BOOL CALLBACK each(HWND hwnd, LPARAM unused) {
   fputs("\towner=", stdout);
   if (owner) put_owner(owner);
   printf("\tenabled=%s\tthickframe=%s\tdlgmodalframe=%s\tappwindow=%s\tminimizebox=%s"
-         "\tmaximizebox=%s\ticon=%s\tpid=%lu\n",
+         "\tmaximizebox=%s\ticon=%s\tpid=%lu",
          yes(IsWindowEnabled(hwnd)), yes(style & WS_THICKFRAME), yes(modal_frame),
          yes(ex & WS_EX_APPWINDOW), yes(style & WS_MINIMIZEBOX), yes(style & WS_MAXIMIZEBOX),
          yes(icon), (unsigned long)pid);
+  RECT outer = {0, 0, 0, 0}, client = {0, 0, 0, 0};
+  POINT origin = {0, 0};
+  GetWindowRect(hwnd, &outer);
+  GetClientRect(hwnd, &client);
+  ClientToScreen(hwnd, &origin);
+  UINT dpi = GetDpiForWindow(hwnd);
+  int undrawn = GetSystemMetricsForDpi(SM_CXSIZEFRAME, dpi) + GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+  printf("\trect=%ld,%ld,%ldx%ld\tclient=%ld,%ld,%ldx%ld\tdpi=%u\tundrawn=%d\n", outer.left, outer.top,
+         outer.right - outer.left, outer.bottom - outer.top, origin.x, origin.y, client.right,
+         client.bottom, dpi, undrawn);
   return TRUE;
 }
 
 int main(void) {
+  /* Device pixels, as the program itself sees them (it is per-monitor DPI
+   * aware): an unaware probe would be given scaled coordinates. */
+  if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2))
+    SetProcessDPIAware();
   EnumWindows(each, 0);
   return fflush(stdout) == 0 ? 0 : 1;
 }
