@@ -48,8 +48,8 @@ void ForEachParallel(std::size_t count, std::size_t progressEvery,
     if (!failure) failure = std::current_exception();
     next = count;
   };
+  std::size_t reported = 0;  // by the calling thread, the one that reports
   auto run = [&](bool reports) {
-    std::size_t reported = 0;
     for (std::size_t i; (i = next++) < count;) {
       try {
         work(i);
@@ -71,6 +71,9 @@ void ForEachParallel(std::size_t count, std::size_t progressEvery,
     run(true);
   }
   if (failure) std::rethrow_exception(failure);
+  // On a busy machine the other threads may take every item before the
+  // calling thread gets one: the end is always reported.
+  if (progress && count > 0 && reported != count) progress(count);
 }
 
 }  // namespace checker

@@ -211,7 +211,6 @@ void CheckPictures(const std::string& root, const IndexScan& scan, const std::st
         [&](std::size_t done) {
           if (options.progress) options.progress("pictures", from + done, toCheck.size());
         });
-    if (options.progress) options.progress("pictures", from + count, toCheck.size());
 
     for (std::size_t b = 0; b < count; ++b) {
       const std::size_t j = from + b;
