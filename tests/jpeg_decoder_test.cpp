@@ -561,7 +561,7 @@ TEST(JpegOrientationTest, ReadsTheTagAndTakesAnythingDamagedAsStored) {
   Bytes farDirectory = Exif(true, {{0x0112, 3, 1, 6}});
   farDirectory[13] = 0xF0;  // the first directory's offset, past the block
   Bytes lyingLength = Head({{kApp1, Exif(false, {{0x0112, 3, 1, 6}})}});
-  lyingLength[4] = 0x7F;  // the segment claims more bytes than the file has
+  lyingLength[4] = 0x7F;  // the segment claims more bytes than there are
 
   struct Case {
     const char* what;
@@ -583,7 +583,7 @@ TEST(JpegOrientationTest, ReadsTheTagAndTakesAnythingDamagedAsStored) {
       {"directory cut short", Head({{kApp1, cutInDirectory}}), 1},
       {"neither II nor MM", Head({{kApp1, badOrder}}), 1},
       {"directory past the block", Head({{kApp1, farDirectory}}), 1},
-      {"segment longer than the file", lyingLength, 1},
+      {"segment cut by the end of the data", lyingLength, 6},
       {"Exif after the scan began", [&] {
          Bytes b = Head({});
          const Bytes tail = Head({{kApp1, Exif(false, {{0x0112, 3, 1, 6}})}});

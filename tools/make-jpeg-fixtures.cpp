@@ -82,11 +82,10 @@ Picture Textured(int w, int h) {
   return pic;
 }
 
-// A picture that stands upright as 48 x 32 pixels with a red mark in its
-// top left 16 x 16 corner on grey, stored as a camera with the given Exif
-// orientation stores it (on its side for 5 to 8: 32 x 48).
-Picture StoredForOrientation(int orientation) {
-  constexpr int kW = 48, kH = 32, kMark = 16;
+// A picture that stands upright as kW x kH pixels with a red mark in its
+// top left kMark x kMark corner on grey, stored as a camera with the given
+// Exif orientation stores it (on its side for 5 to 8: kH x kW).
+Picture StoredForOrientation(int orientation, int kW = 48, int kH = 32, int kMark = 16) {
   const bool swapped = orientation >= 5;
   const int w = swapped ? kH : kW, h = swapped ? kW : kH;
   Picture pic{w, h, 3, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
@@ -238,6 +237,12 @@ int main(int argc, char** argv) {
                           {.jfif = false,
                            .markers = {jpegmaker::ExifOrientation(orientation, orientation % 2 == 0)}}));
   }
+  // A portrait taken with the camera turned clockwise: stored 96 x 64 on
+  // its side, upright 64 x 96 with the mark at the top left (the end-to-end
+  // gallery run and the start page's browser test).
+  WriteFixture(dir, "portrait_orientation_6_96x64.jpg",
+               Compress(StoredForOrientation(6, 64, 96, 32), 95,
+                        {.jfif = false, .markers = {jpegmaker::ExifOrientation(6, true)}}));
   {
     const std::string text = "TesselCD test data: plain text with a .jpg name.\n";
     WriteFixture(dir, "not_a_jpeg.jpg", Bytes(text.begin(), text.end()));

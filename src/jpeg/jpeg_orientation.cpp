@@ -1,5 +1,6 @@
 #include "jpeg/jpeg_orientation.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -73,9 +74,11 @@ int JpegOrientation(const std::uint8_t* data, std::size_t size) {
     if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) continue;  // no length
     if (size - at < 2) return 1;
     const std::size_t length = std::size_t{data[at]} << 8 | data[at + 1];
-    if (length < 2 || length > size - at) return 1;
+    if (length < 2) return 1;
+    // A segment cut by the end of the data (the checker reads a file's first
+    // bytes only) is read as far as it goes.
     const std::uint8_t* body = data + at + 2;
-    const std::size_t bodySize = length - 2;
+    const std::size_t bodySize = std::min(length, size - at) - 2;
     static const std::uint8_t kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
     if (code == kApp1 && bodySize >= sizeof kExif && std::memcmp(body, kExif, sizeof kExif) == 0)
       return FromTiff(body + sizeof kExif, bodySize - sizeof kExif);

@@ -9,7 +9,8 @@
 // The Exif orientation of a JPEG file in memory, 1 to 8 (1: the stored
 // pixels are upright). Anything missing, damaged or out of range reads as 1:
 // every read is bounds-checked, and only the segments before the first scan
-// are looked at.
+// are looked at. Data that ends inside the Exif block (a file's first bytes)
+// is read as far as it goes.
 int JpegOrientation(const std::uint8_t* data, std::size_t size);
 
 // Whether an orientation turns the picture by a quarter (5 to 8), so that its

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Usage: start_page_test.sh CMAKE BUILD_DIR XORRISO IMAGE STARTPAGE DEMO_DISC
+# Usage: start_page_test.sh CMAKE BUILD_DIR XORRISO IMAGE STARTPAGE DEMO_DISC PORTRAIT
 #
 # Masters the demo image, extracts it as a user sees it, and opens its start
 # page in headless Chromium (start_page_test.mjs). A copy of the demo content
-# with a caption made of markup gets its own start page for the same run.
+# with a caption made of markup, and a portrait stored on its side with Exif
+# orientation 6 (PORTRAIT), gets its own start page for the same run.
 # Exit 77 (skipped) when Chromium or npm is missing, unless the test command
 # requires every tool (TESSEL_REQUIRE_TOOLS).
 set -euo pipefail
 
-cmake="$1" build="$2" xorriso="$3" image="$4" startpage="$5" demo="$6"
+cmake="$1" build="$2" xorriso="$3" image="$4" startpage="$5" demo="$6" portrait="$7"
 here=$(CDPATH='' cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd -P)
 chromium=${CHROMIUM:-/usr/bin/chromium}
 
@@ -50,6 +51,8 @@ cp -r "$demo" "$work/markup"
 figures="$work/markup/Bedrock/Publications/Bulletin 15/Figures"
 cp "$figures/oc_001.jpg" "$figures/x #1%.jpg"
 printf 'x #1%%.jpg;yes;no;no;no;no;<script>alert(1)</script><b>bold</b>\r\n' >>"$figures/photogallery.txt"
+cp "$portrait" "$figures/side.jpg"
+printf 'side.jpg;no;no;no;no;yes;A portrait stored on its side\r\n' >>"$figures/photogallery.txt"
 "$startpage" "$work/markup" "$work/markup"
 
 node "$modules/start_page_test.mjs" "$work/disc" "$work/lists.json" "$build/browser/screens" "$work/markup"
