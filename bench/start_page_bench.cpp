@@ -6,7 +6,9 @@
 //            most 720 x 540, the turn by its Exif orientation, the JPEG
 //            written), beside a full-size decode of the same bytes by the
 //            program's decoder. Making the page for 1,000 such photos costs
-//            1,000 times either. Goal: ratio <= 0.25.
+//            1,000 times either. Goal: ratio <= 0.25. BM_Decode/denom:8, the
+//            smallest decode there is, shows the floor: the entropy-coded
+//            data is read whole at every scale.
 //   Page     the small pictures of a disc with 24 photographs of 6 megapixels
 //            (tesselcd-startpage's MakeSmallPictures, on every core): their
 //            bytes together and the largest. Goal: each <= 200 KB, all <= 4 MB.
@@ -81,20 +83,25 @@ const Bytes& Photo12(int orientation) {
   return it->second;
 }
 
-void BM_FullDecode(benchmark::State& state) {
+// range(0): the scale denominator; 1 is the baseline, 8 the floor of any
+// decode (the entropy-coded data is read whole at every scale).
+void BM_Decode(benchmark::State& state) {
   const Bytes& jpeg = Photo12(1);
+  const int denom = static_cast<int>(state.range(0));
   Bytes pixels;
   const double begin = Now();
   for (auto _ : state) {
     JpegDecompressor decoder;
     decoder.Open(jpeg.data(), jpeg.size());
-    decoder.Start(1);
+    decoder.Start(denom);
     const std::size_t stride = static_cast<std::size_t>(decoder.OutputWidth()) * 3;
     pixels.resize(stride * static_cast<std::size_t>(decoder.OutputHeight()));
     decoder.ReadInto(pixels.data(), stride);
     benchmark::DoNotOptimize(pixels.data());
   }
-  Baseline()["full"] = (Now() - begin) / static_cast<double>(state.iterations());
+  const double seconds = (Now() - begin) / static_cast<double>(state.iterations());
+  if (denom == 1) Baseline()["full"] = seconds;
+  else if (Baseline().count("full")) state.counters["ratio"] = seconds / Baseline()["full"];
 }
 
 // range(0): the photo's Exif orientation (1, or 6: stored on its side).
@@ -156,7 +163,7 @@ void BM_PageOf24Photos(benchmark::State& state) {
 }  // namespace
 
 // Ratios need many iterations of both sides whatever --benchmark_min_time says.
-BENCHMARK(BM_FullDecode)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->ArgName("denom")->Arg(1)->Arg(8)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallPicture)
     ->ArgName("orientation")
     ->Arg(1)
