@@ -13,6 +13,11 @@
 //   List     listing a category of 100,000 records in the gallery, beside a
 //            bare QListView over a QStringListModel with uniform item
 //            sizes. Goal <= 2.
+//   Oriented a 12 megapixel portrait stored on its side with Exif orientation
+//            6 (4000 x 3000, turned upright after the scaled decode), shown
+//            as BM_PictureShow shows it, beside the same portrait stored
+//            upright (3000 x 4000) without the tag: the same picture on the
+//            screen. Goal: ratio <= 1.1.
 //   Memory   peak memory (ru_maxrss growth of a fresh child process) while
 //            a 24 megapixel picture is shown, and for a file whose header
 //            claims 65500 x 65500 pixels, with the time that one takes to
@@ -68,8 +73,10 @@ double Now() { return std::chrono::duration<double>(Clock::now().time_since_epoc
 // --- generated content ---------------------------------------------------------------
 
 // Soft shapes, fine texture and sensor noise: compresses at quality 90 to
-// about 0.35 bytes a pixel, as camera photographs of rock do.
-Bytes PhotoLike(int width, int height) {
+// about 0.35 bytes a pixel, as camera photographs of rock do. With an
+// orientation of 6 the same picture is stored on its side, as a camera
+// turned clockwise stores it, with the Exif tag that turns it upright.
+Bytes PhotoLike(int width, int height, int orientation = 1) {
   Bytes rgb(static_cast<std::size_t>(width) * height * 3);
   std::uint32_t seed = 2024;
   for (int y = 0; y < height; ++y) {
@@ -90,7 +97,14 @@ Bytes PhotoLike(int width, int height) {
       }
     }
   }
-  return jpegmaker::CompressRgb(width, height, 90, rgb);
+  if (orientation != 6) return jpegmaker::CompressRgb(width, height, 90, rgb);
+  // Upright (x, y) is stored at (y, height - 1 - x) of a height x width picture.
+  jpegmaker::Picture side{height, width, 3, Bytes(rgb.size())};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      std::memcpy(&side.samples[(static_cast<std::size_t>(x) * height + (height - 1 - y)) * 3],
+                  &rgb[(static_cast<std::size_t>(y) * width + x) * 3], 3);
+  return jpegmaker::Compress(side, 90, {.jfif = false, .markers = {jpegmaker::ExifOrientation(6)}});
 }
 
 // A small valid file whose frame header claims 65500 x 65500 pixels.
@@ -114,6 +128,10 @@ struct Content {
     photos[12] = PhotoLike(4000, 3000);
     photos[24] = PhotoLike(6000, 4000);
     for (const auto& [mp, bytes] : photos) WriteFile(PhotoPath(mp), bytes.data(), bytes.size());
+    for (const int orientation : {1, 6}) {
+      const Bytes portrait = PhotoLike(3000, 4000, orientation);
+      WriteFile(PortraitPath(orientation), portrait.data(), portrait.size());
+    }
     const Bytes huge = HugeHeader();
     WriteFile(folder / "huge.jpg", huge.data(), huge.size());
 
@@ -133,6 +151,10 @@ struct Content {
   }
   std::string PhotoPath(int mp) const {
     return (folder / ("photo_" + std::to_string(mp) + "mp.jpg")).string();
+  }
+  // The 12 MP portrait, stored upright (1) or on its side (6).
+  std::string PortraitPath(int orientation) const {
+    return (folder / ("portrait_" + std::to_string(orientation) + ".jpg")).string();
   }
 };
 
@@ -200,6 +222,26 @@ void BM_PictureShow(benchmark::State& state) {
     benchmark::DoNotOptimize(display.Prepare(1).constBits());
   }
   ReportRatio(state, "picture/" + std::to_string(mp), Now() - begin);
+  state.counters["decode_scale"] = display.Held().DecodeScale();
+}
+
+// The portrait shown as BM_PictureShow shows a picture: range(0) 1 stored
+// upright (the baseline, run first), 6 stored on its side and turned.
+void BM_PictureOriented(benchmark::State& state) {
+  const int orientation = static_cast<int>(state.range(0));
+  TImageAspect display;
+  display.resize(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+  const std::string path = Data().PortraitPath(orientation);
+  const std::string key = "portrait/" + std::to_string(state.range(1));
+  display.Picture().LoadFromFile(path);
+  const double begin = Now();
+  for (auto _ : state) {
+    display.Picture().LoadFromFile(path);
+    benchmark::DoNotOptimize(display.Prepare(1).constBits());
+  }
+  const double seconds = Now() - begin;
+  if (orientation == 1) Baseline()[key] = seconds / static_cast<double>(state.iterations());
+  else ReportRatio(state, key, seconds);
   state.counters["decode_scale"] = display.Held().DecodeScale();
 }
 
@@ -504,6 +546,16 @@ void RegisterAll() {
         ->UseRealTime()
         ->MinTime(kMinSeconds)
         ->Unit(benchmark::kMillisecond);
+  }
+  for (const auto& [w, h] : {std::pair{551, 483}, std::pair{1600, 1000}}) {
+    for (int orientation : {1, 6}) {  // the upright one first: the ratio reads its time
+      benchmark::RegisterBenchmark("BM_PictureOriented", BM_PictureOriented)
+          ->ArgNames({"orientation", "W", "H"})
+          ->Args({orientation, w, h})
+          ->UseRealTime()
+          ->MinTime(kMinSeconds)
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   benchmark::RegisterBenchmark("BM_IndexLoad", BM_IndexLoad)
       ->UseRealTime()

@@ -25,6 +25,7 @@
 #include "checker/folder_names.h"
 #include "checker/parallel.h"
 #include "checker/start_page.h"
+#include "checker/start_page_pictures.h"
 #include "disc/disc_paths.h"
 #include "disc/photo_index.h"
 #include "host/host.h"
@@ -1028,6 +1029,36 @@ TEST(CheckerCommandLine, AcceptOption) {
 
 // A start page is no finding when absent or fresh, a warning of its own
 // when the content has changed since it was made, in text and JSON.
+TEST(CheckerPictures, AnOrientationOtherThanOneIsInformation) {
+  Disc disc;
+  BuildCleanDisc(disc);
+  disc.Write(std::string(kGallery) + "/oc_001.jpg", Slurp(TestData("orientation_6_32x48.jpg")));
+  disc.Write(std::string(kGallery) + "/hs_001.jpg", Slurp(TestData("orientation_1_48x32.jpg")));
+  disc.Write(std::string(kGallery) + "/st_001.jpg", Slurp(TestData("orientation_3_48x32.jpg")));
+  for (const bool deep : {false, true}) {
+    checker::CheckOptions options;
+    options.deepDecode = deep;
+    const Findings findings = checker::CheckDisc(disc.Root(), options);
+    EXPECT_EQ(checker::ExitStatus(findings), 0) << Show(findings);
+    const std::string gallery = std::string(kGallery) + "/";
+    EXPECT_TRUE(Has(findings, Severity::kInfo, "picture-oriented", gallery + "oc_001.jpg", 0))
+        << Show(findings);
+    EXPECT_TRUE(Has(findings, Severity::kInfo, "picture-oriented", gallery + "st_001.jpg", 0));
+    int oriented = 0;
+    for (const Finding& f : findings) {
+      if (f.code != "picture-oriented") continue;
+      ++oriented;
+      if (f.file == gallery + "oc_001.jpg") {
+        EXPECT_NE(f.message.find("orientation 6 (stored on its side, turned a quarter clockwise; "
+                                 "index line 3)"),
+                  std::string::npos)
+            << f.message;
+      }
+    }
+    EXPECT_EQ(oriented, 2) << "orientation 1 and none are not listed";
+  }
+}
+
 TEST(CheckerStartPage, AFreshPageIsCleanAStaleOneAWarning) {
   Disc disc;
   BuildCleanDisc(disc);
@@ -1040,6 +1071,19 @@ TEST(CheckerStartPage, AFreshPageIsCleanAStaleOneAWarning) {
   EXPECT_TRUE(checker::CheckStartPage(checker::DiscRoot(disc.Root())).empty())
       << Show(checker::CheckStartPage(checker::DiscRoot(disc.Root())));
   EXPECT_EQ(checker::ExitStatus(checker::CheckDisc(disc.Root())), 0);
+  {
+    // With its small pictures made, one of them the photo itself because its
+    // data is cut short: as fresh.
+    disc.Write(std::string(kGallery) + "/ms_001.jpg", Slurp(TestData("truncated_half.jpg")));
+    startpage::DiscView view = startpage::ReadDisc(checker::DiscRoot(disc.Root()));
+    std::vector<startpage::PageFile> pages =
+        startpage::MakeSmallPictures(checker::DiscRoot(disc.Root()), view);
+    EXPECT_EQ(pages.size(), 4u);
+    for (auto& page : startpage::MakePages(view)) pages.push_back(std::move(page));
+    ASSERT_TRUE(startpage::WritePages(pages, disc.Root(), error)) << error;
+    EXPECT_TRUE(checker::CheckStartPage(checker::DiscRoot(disc.Root())).empty())
+        << Show(checker::CheckStartPage(checker::DiscRoot(disc.Root())));
+  }
 
   disc.Rename("Bedrock/Publications/Vorn/Report 1.pdf", "Bedrock/Publications/Vorn/Report 2.pdf");
   const Findings findings = checker::CheckStartPage(checker::DiscRoot(disc.Root()));

@@ -1,4 +1,5 @@
 #include "jpeg/jpeg_decoder.h"
+#include "jpeg/jpeg_orientation.h"
 
 #include <gtest/gtest.h>
 
@@ -496,6 +497,123 @@ TEST(JpegCalls, AbandoningADecompressionReleasesIt) {
 }
 
 // ---------------------------------------------------------------------------
+
+// --- the Exif orientation ------------------------------------------------------
+
+// A file's head: SOI, the given segments (marker code and body), then the
+// start of a scan with nothing after it; the reader needs no more.
+Bytes Head(const std::vector<std::pair<int, Bytes>>& segments) {
+  Bytes b = {0xFF, 0xD8};
+  for (const auto& [code, body] : segments) {
+    b.push_back(0xFF);
+    b.push_back(static_cast<std::uint8_t>(code));
+    const std::size_t length = body.size() + 2;
+    b.push_back(static_cast<std::uint8_t>(length >> 8));
+    b.push_back(static_cast<std::uint8_t>(length & 0xFF));
+    b.insert(b.end(), body.begin(), body.end());
+  }
+  const Bytes sos = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00};
+  b.insert(b.end(), sos.begin(), sos.end());
+  return b;
+}
+
+// An Exif block: "Exif\0\0", then a TIFF header of the byte order and a first
+// directory at offset 8 with these entries (tag, type, count, value).
+struct Entry {
+  unsigned tag, type, count, value;
+};
+Bytes Exif(bool bigEndian, const std::vector<Entry>& entries, int claimedEntries = -1) {
+  Bytes b = {'E', 'x', 'i', 'f', 0, 0};
+  const auto u16 = [&](unsigned v) {
+    b.push_back(static_cast<std::uint8_t>(bigEndian ? v >> 8 : v & 0xFF));
+    b.push_back(static_cast<std::uint8_t>(bigEndian ? v & 0xFF : v >> 8));
+  };
+  const auto u32 = [&](unsigned v) {
+    u16(bigEndian ? v >> 16 : v & 0xFFFF);
+    u16(bigEndian ? v & 0xFFFF : v >> 16);
+  };
+  b.push_back(bigEndian ? 'M' : 'I');
+  b.push_back(bigEndian ? 'M' : 'I');
+  u16(42);
+  u32(8);
+  u16(claimedEntries >= 0 ? static_cast<unsigned>(claimedEntries)
+                          : static_cast<unsigned>(entries.size()));
+  for (const Entry& e : entries) {
+    u16(e.tag);
+    u16(e.type);
+    u32(e.count);
+    u16(e.value);  // a SHORT sits in the first half of the value field
+    u16(0);
+  }
+  u32(0);
+  return b;
+}
+
+TEST(JpegOrientationTest, ReadsTheTagAndTakesAnythingDamagedAsStored) {
+  constexpr int kApp0 = 0xE0, kApp1 = 0xE1;
+  const Bytes jfif = {'J', 'F', 'I', 'F', 0, 1, 2, 0, 0, 1, 0, 1, 0, 0};
+  const Bytes xmp = {'h', 't', 't', 'p', ':', '/', '/', 'n', 's', 0};
+  const Entry other{0x010F, 2, 4, 0};  // a camera maker's name
+  Bytes cutInDirectory = Exif(false, {{0x0112, 3, 1, 6}});
+  cutInDirectory.resize(cutInDirectory.size() - 10);
+  Bytes badOrder = Exif(false, {{0x0112, 3, 1, 6}});
+  badOrder[6] = 'X';
+  Bytes farDirectory = Exif(true, {{0x0112, 3, 1, 6}});
+  farDirectory[13] = 0xF0;  // the first directory's offset, past the block
+  Bytes lyingLength = Head({{kApp1, Exif(false, {{0x0112, 3, 1, 6}})}});
+  lyingLength[4] = 0x7F;  // the segment claims more bytes than there are
+
+  struct Case {
+    const char* what;
+    Bytes file;
+    int orientation;
+  };
+  const std::vector<Case> cases = {
+      {"Intel byte order", Head({{kApp1, Exif(false, {{0x0112, 3, 1, 6}})}}), 6},
+      {"Motorola byte order", Head({{kApp1, Exif(true, {{0x0112, 3, 1, 8}})}}), 8},
+      {"after JFIF, other tags first", Head({{kApp0, jfif}, {kApp1, Exif(true, {other, {0x0112, 3, 1, 3}})}}), 3},
+      {"after an XMP block", Head({{kApp1, xmp}, {kApp1, Exif(false, {{0x0112, 3, 1, 5}})}}), 5},
+      {"no Exif block", Head({{kApp0, jfif}}), 1},
+      {"no orientation tag", Head({{kApp1, Exif(false, {other})}}), 1},
+      {"value 0", Head({{kApp1, Exif(false, {{0x0112, 3, 1, 0}})}}), 1},
+      {"value 9", Head({{kApp1, Exif(true, {{0x0112, 3, 1, 9}})}}), 1},
+      {"a LONG, not a SHORT", Head({{kApp1, Exif(false, {{0x0112, 4, 1, 6}})}}), 1},
+      {"two values", Head({{kApp1, Exif(false, {{0x0112, 3, 2, 6}})}}), 1},
+      {"more entries claimed than stored", Head({{kApp1, Exif(false, {other}, 4000)}}), 1},
+      {"directory cut short", Head({{kApp1, cutInDirectory}}), 1},
+      {"neither II nor MM", Head({{kApp1, badOrder}}), 1},
+      {"directory past the block", Head({{kApp1, farDirectory}}), 1},
+      {"segment cut by the end of the data", lyingLength, 6},
+      {"Exif after the scan began", [&] {
+         Bytes b = Head({});
+         const Bytes tail = Head({{kApp1, Exif(false, {{0x0112, 3, 1, 6}})}});
+         b.insert(b.end(), tail.begin() + 2, tail.end());
+         return b;
+       }(), 1},
+      {"not a JPEG", Bytes{'G', 'I', 'F', '8', '9', 'a'}, 1},
+      {"empty", Bytes{}, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JpegOrientation(c.file.data(), c.file.size()), c.orientation) << c.what;
+    // Every shorter head reads without a fault, as stored or as the whole.
+    for (std::size_t n = 0; n < c.file.size(); ++n) {
+      const int o = JpegOrientation(c.file.data(), n);
+      EXPECT_TRUE(o == 1 || o == c.orientation) << c.what << " cut to " << n;
+    }
+  }
+}
+
+TEST(JpegOrientationTest, UprightPositionTurnsTheCornersAsTheTagSays) {
+  // Where the stored top left corner of a 4 x 2 picture stands upright.
+  const OrientedPoint want[9] = {{0, 0}, {0, 0}, {3, 0}, {3, 1}, {0, 1},
+                                 {0, 0}, {1, 0}, {1, 3}, {0, 3}};
+  for (int o = 0; o <= 8; ++o) {
+    const OrientedPoint p = UprightPosition(o, 4, 2, 0, 0);
+    EXPECT_EQ(p.x, want[o].x) << "orientation " << o;
+    EXPECT_EQ(p.y, want[o].y) << "orientation " << o;
+    EXPECT_EQ(OrientationSwapsSides(o), o >= 5) << o;
+  }
+}
 
 TEST(JpegScaleDenomFor, PicksTheSmallestOutputCoveringTheTarget) {
   struct Case {

@@ -126,6 +126,8 @@ else
     fail "/TesselCD.exe is not the program given with --windows-exe"
   grep -qE "^Size: +[0-9]+ bytes" "$work/stdout" || fail "the summary has no size"
   grep -qE "[0-9]+ files" "$work/stdout" || fail "the summary has no file count"
+  grep -qE "^Start page: [1-9][0-9]* bytes added \([1-9][0-9]* of them small pictures" "$work/stdout" ||
+    fail "the summary does not say what the start page adds"
 fi
 
 # Without --windows-exe the image carries the Windows program built with the

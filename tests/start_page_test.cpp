@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "checker/disc_checks.h"
 #include "checker/start_page.h"
+#include "checker/start_page_pictures.h"
+#include "jpeg-maker/jpeg_maker.h"
+#include "jpeg/jpeg_decoder.h"
+#include "jpeg/jpeg_orientation.h"
 #include "support/temp_tree.h"
 
 namespace fs = std::filesystem;
@@ -160,6 +166,132 @@ TEST(StartPageFixture, WritesEveryPage) {
   std::string error;
   ASSERT_TRUE(startpage::WritePages(pages, out.Root(), error)) << error;
   for (const auto& page : pages) EXPECT_EQ(Slurp(fs::path(out.Root()) / page.path), page.bytes);
+}
+
+// A small picture decoded back: its size and pixels.
+struct Decoded {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  std::array<int, 3> At(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+  bool Red(int x, int y) const {
+    const auto c = At(x, y);
+    return c[0] > 170 && c[1] < 90 && c[2] < 90;
+  }
+};
+Decoded DecodeBack(const std::string& bytes) {
+  Decoded d;
+  JpegDecompressor jpeg;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  EXPECT_TRUE(jpeg.Open(data, bytes.size()).ok());
+  EXPECT_TRUE(jpeg.Start().ok());
+  d.width = jpeg.OutputWidth();
+  d.height = jpeg.OutputHeight();
+  d.rgb.resize(static_cast<std::size_t>(d.width) * d.height * 3);
+  EXPECT_TRUE(jpeg.ReadInto(d.rgb.data(), static_cast<std::size_t>(d.width) * 3).ok());
+  EXPECT_EQ(JpegOrientation(data, bytes.size()), 1);
+  EXPECT_EQ(bytes.find("Exif"), std::string::npos) << "no orientation tag is left in it";
+  return d;
+}
+
+TEST(StartPagePictures, StandUprightWithTheMarkWhereItBelongs) {
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE("orientation " + std::to_string(orientation));
+    const std::string file = Slurp(fs::path(TESSEL_TEST_DATA_DIR) /
+                                   ("orientation_" + std::to_string(orientation) +
+                                    (orientation >= 5 ? "_32x48.jpg" : "_48x32.jpg")));
+    startpage::SmallPicture small;
+    // Not enlarged in the page's box; halved in a box of 24 x 24.
+    for (const auto& [box, want] : {std::pair{std::array{720, 540}, std::array{48, 32}},
+                                    std::pair{std::array{24, 24}, std::array{24, 16}}}) {
+      ASSERT_TRUE(startpage::MakeSmallPicture(reinterpret_cast<const std::uint8_t*>(file.data()),
+                                              file.size(), small, box[0], box[1]));
+      EXPECT_EQ(small.width, want[0]);
+      EXPECT_EQ(small.height, want[1]);
+      const Decoded d = DecodeBack(small.bytes);
+      ASSERT_EQ(d.width, want[0]);
+      ASSERT_EQ(d.height, want[1]);
+      EXPECT_TRUE(d.Red(d.width / 8, d.height / 8)) << "top left";
+      EXPECT_FALSE(d.Red(d.width - 1 - d.width / 8, d.height / 8)) << "top right";
+      EXPECT_FALSE(d.Red(d.width / 8, d.height - 1 - d.height / 8)) << "bottom left";
+      EXPECT_FALSE(d.Red(d.width - 1 - d.width / 8, d.height - 1 - d.height / 8)) << "bottom right";
+    }
+  }
+}
+
+TEST(StartPagePictures, APhotoOnItsSideFitsTheBoxUpright) {
+  // 1200 x 800 as stored, orientation 6: a portrait of 800 x 1200.
+  jpegmaker::Picture pic{1200, 800, 3, std::vector<std::uint8_t>(1200u * 800 * 3, 90)};
+  const jpegmaker::Bytes jpeg =
+      jpegmaker::Compress(pic, 90, {.jfif = false, .markers = {jpegmaker::ExifOrientation(6, true)}});
+  startpage::SmallPicture small;
+  ASSERT_TRUE(startpage::MakeSmallPicture(jpeg.data(), jpeg.size(), small));
+  EXPECT_EQ(small.width, 360);
+  EXPECT_EQ(small.height, 540);
+  EXPECT_LE(small.bytes.size(), startpage::kSmallMaxBytes);
+  EXPECT_EQ(DecodeBack(small.bytes).height, 540);
+}
+
+TEST(StartPagePictures, ThePhotosPageEmbedsThemAndLinksTheOriginals) {
+  Disc disc;
+  const fs::path data(TESSEL_TEST_DATA_DIR);
+  disc.Write(std::string(kGallery) + "photogallery.txt",
+             "header\n"
+             "side.jpg;yes;no;no;no;no;On its side\n"
+             "cut.jpg;yes;yes;no;no;no;Cut short\n"
+             "side.jpg;no;yes;no;no;no;Again\n");
+  disc.Write(std::string(kGallery) + "side.jpg", Slurp(data / "orientation_6_32x48.jpg"));
+  disc.Write(std::string(kGallery) + "cut.jpg", Slurp(data / "truncated_half.jpg"));
+  startpage::DiscView view = startpage::ReadDisc(disc.Root());
+  const auto& drill = view.gallery.categories[0].entries;
+  ASSERT_EQ(drill.size(), 2u);
+  EXPECT_EQ(drill[0].small, "start/pictures/1.jpg");
+  EXPECT_EQ(drill[1].small, "start/pictures/2.jpg");
+  EXPECT_EQ(view.gallery.categories[1].entries[1].small, "start/pictures/1.jpg")
+      << "one small picture for each picture, however often it is listed";
+
+  // The checker's view: named, not yet made, so no sizes.
+  EXPECT_NE(PageOf(startpage::MakePages(view), "start/photos.html")
+                .find("<img src=\"pictures/1.jpg\" alt=\"On its side\" loading=\"lazy\">"),
+            std::string::npos);
+
+  const auto files = startpage::MakeSmallPictures(disc.Root(), view);
+  ASSERT_EQ(files.size(), 1u) << "the picture whose data is cut short has none";
+  EXPECT_EQ(files[0].path, "start/pictures/1.jpg");
+  const std::string photos = PageOf(startpage::MakePages(view), "start/photos.html");
+  EXPECT_NE(photos.find("<a href=\"../Bedrock/Publications/Bulletin%2015/Figures/side.jpg\">"
+                        "<img src=\"pictures/1.jpg\" alt=\"On its side\" width=\"48\" "
+                        "height=\"32\" loading=\"lazy\"></a>"),
+            std::string::npos)
+      << photos;
+  // The picture that decodes only as far as its header keeps the original,
+  // as the page showed it before.
+  EXPECT_NE(photos.find("<a href=\"../Bedrock/Publications/Bulletin%2015/Figures/cut.jpg\">"
+                        "<img src=\"../Bedrock/Publications/Bulletin%2015/Figures/cut.jpg\""),
+            std::string::npos)
+      << photos;
+}
+
+TEST(StartPageDemoDisc, EveryPageForbidsScripts) {
+  const auto pages =
+      startpage::MakePages(startpage::ReadDisc(checker::DiscRoot(TESSEL_DEMO_DISC_DIR)));
+  const std::string policy = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                             std::string(startpage::kContentPolicy) + "\">";
+  EXPECT_NE(startpage::kContentPolicy.find("default-src 'none'"), std::string_view::npos);
+  EXPECT_EQ(startpage::kContentPolicy.find("script-src"), std::string_view::npos)
+      << "scripts fall back to default-src 'none'";
+  int html = 0;
+  for (const auto& page : pages) {
+    if (!page.path.ends_with(".html")) continue;
+    ++html;
+    const std::size_t head = page.bytes.find("</head>");
+    EXPECT_LT(page.bytes.find(policy), head) << page.path;
+    EXPECT_EQ(page.bytes.find("<script"), std::string::npos) << page.path;
+    EXPECT_EQ(page.bytes.find(" style=\""), std::string::npos) << page.path << ": inline styles";
+  }
+  EXPECT_EQ(html, 7);
 }
 
 }  // namespace

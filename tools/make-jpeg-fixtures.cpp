@@ -82,6 +82,34 @@ Picture Textured(int w, int h) {
   return pic;
 }
 
+// A picture that stands upright as kW x kH pixels with a red mark in its
+// top left kMark x kMark corner on grey, stored as a camera with the given
+// Exif orientation stores it (on its side for 5 to 8: kH x kW).
+Picture StoredForOrientation(int orientation, int kW = 48, int kH = 32, int kMark = 16) {
+  const bool swapped = orientation >= 5;
+  const int w = swapped ? kH : kW, h = swapped ? kW : kH;
+  Picture pic{w, h, 3, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      // Where (x, y) of the stored picture stands once upright.
+      int ux = x, uy = y;
+      switch (orientation) {
+        case 2: ux = w - 1 - x; break;
+        case 3: ux = w - 1 - x; uy = h - 1 - y; break;
+        case 4: uy = h - 1 - y; break;
+        case 5: ux = y; uy = x; break;
+        case 6: ux = h - 1 - y; uy = x; break;
+        case 7: ux = h - 1 - y; uy = w - 1 - x; break;
+        case 8: ux = y; uy = w - 1 - x; break;
+      }
+      static const std::uint8_t kRed[3] = {220, 30, 30}, kGrey[3] = {128, 128, 128};
+      const bool mark = ux < kMark && uy < kMark;
+      std::memcpy(&pic.samples[(static_cast<std::size_t>(y) * w + x) * 3], mark ? kRed : kGrey, 3);
+    }
+  }
+  return pic;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,6 +227,22 @@ int main(int argc, char** argv) {
     b.push_back(0xD9);
     WriteFixture(dir, "progressive_3000_empty_scans.jpg", b);
   }
+  // Photos as cameras store them, for each Exif orientation, the byte order
+  // alternating: upright, each is 48 x 32 with its mark at the top left.
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    const bool swapped = orientation >= 5;
+    WriteFixture(dir,
+                 "orientation_" + std::to_string(orientation) + (swapped ? "_32x48.jpg" : "_48x32.jpg"),
+                 Compress(StoredForOrientation(orientation), 95,
+                          {.jfif = false,
+                           .markers = {jpegmaker::ExifOrientation(orientation, orientation % 2 == 0)}}));
+  }
+  // A portrait taken with the camera turned clockwise: stored 96 x 64 on
+  // its side, upright 64 x 96 with the mark at the top left (the end-to-end
+  // gallery run and the start page's browser test).
+  WriteFixture(dir, "portrait_orientation_6_96x64.jpg",
+               Compress(StoredForOrientation(6, 64, 96, 32), 95,
+                        {.jfif = false, .markers = {jpegmaker::ExifOrientation(6, true)}}));
   {
     const std::string text = "TesselCD test data: plain text with a .jpg name.\n";
     WriteFixture(dir, "not_a_jpeg.jpg", Bytes(text.begin(), text.end()));

@@ -43,6 +43,9 @@ namespace checker {
 // listed name outside the folder        error     "Yikes! File does not exist"
 // listed picture missing                error     "Yikes! File does not exist"
 // listed picture unreadable/undecodable error     nothing is shown for it
+// picture with an Exif orientation      info      shown turned upright, as every viewer
+// other than 1                                    does; listed so that a tag an editor left
+//                                                 wrong is found before the disc is pressed
 // ";" in a blank-separated caption      error     the line is split at the ";": misread or
 //                                                 malformed
 // same name, different caption          warning   the first caption is shown for both

@@ -15,6 +15,7 @@
 #include "checker/parallel.h"
 #include "disc/disc_paths.h"
 #include "disc/picture_names.h"
+#include "jpeg/jpeg_orientation.h"
 
 namespace checker {
 namespace {
@@ -77,6 +78,7 @@ struct PictureCheck {
   };
   Outcome outcome = Outcome::kShown;
   bool caseOnly = false;
+  int orientation = 1;  // the Exif orientation of a picture that is shown
   std::string hostPath;
   std::string jpegMessage;
   host::ReadStatus read;
@@ -98,6 +100,20 @@ host::ReadStatus ReadPrefix(host::RegularFile& file, std::string& out, std::size
   out.resize(done);
   more = file.Size() > done;
   return {};
+}
+
+// What an Exif orientation does to the stored pixels to make them upright.
+const char* OrientationText(int orientation) {
+  switch (orientation) {
+    case 2: return "mirrored left to right";
+    case 3: return "turned half round";
+    case 4: return "mirrored top to bottom";
+    case 5: return "mirrored across its diagonal";
+    case 6: return "stored on its side, turned a quarter clockwise";
+    case 7: return "mirrored across its other diagonal";
+    case 8: return "stored on its side, turned a quarter counter-clockwise";
+    default: return "as stored";
+  }
 }
 
 PictureCheck CheckPicture(const std::string& name, const std::string& galleryPath,
@@ -165,6 +181,9 @@ PictureCheck CheckPicture(const std::string& name, const std::string& galleryPat
   if (!status.ok()) {
     check.outcome = Outcome::kUndecodable;
     check.jpegMessage = status.message;
+  } else {
+    check.orientation =
+        JpegOrientation(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   }
   return check;
 }
@@ -219,7 +238,15 @@ void CheckPictures(const std::string& root, const IndexScan& scan, const std::st
       const std::size_t line = scan.LineOf(toCheck[j]);
       caseOnly += check.caseOnly ? 1 : 0;
       switch (check.outcome) {
-        case Outcome::kShown: ++shown; break;
+        case Outcome::kShown:
+          ++shown;
+          if (check.orientation != 1)
+            Add(out, Severity::kInfo, StoredRelative(root, check.hostPath), 0, "picture-oriented",
+                "carries the Exif orientation " + std::to_string(check.orientation) + " (" +
+                    OrientationText(check.orientation) + "; index line " + std::to_string(line) +
+                    "): the gallery and the start page show it turned upright, as cameras "
+                    "and browsers do");
+          break;
         case Outcome::kNotJpg:
           Add(out, Severity::kError, file, line, "picture-not-jpg",
               name +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +114,20 @@ bool Decodes(const std::string& hostPath) {
          checker::DecodeJpeg(bytes, checker::Decode::kHeader).ok();
 }
 
+// One small picture per distinct picture, numbered in list order.
+void NameSmallPictures(Gallery& gallery) {
+  std::map<std::string, std::string> named;  // picture -> its small picture
+  for (GalleryCategory& category : gallery.categories) {
+    for (GalleryEntry& entry : category.entries) {
+      if (entry.picture.empty()) continue;
+      auto [at, added] = named.try_emplace(entry.picture);
+      if (added)
+        at->second = std::string(kPicturesFolder) + "/" + std::to_string(named.size()) + ".jpg";
+      entry.small = at->second;
+    }
+  }
+}
+
 Gallery ReadGallery(const std::string& root) {
   Gallery gallery;
   const std::string folder = root + kGalleryFolder;
@@ -131,7 +146,8 @@ Gallery ReadGallery(const std::string& root) {
     for (std::size_t i = 0; i < index.Count(); ++i) {
       if (!index.FieldEqualsUpper(i, CategoryField(k), "YES")) continue;
       const std::string name(index.Field(i, kFileNameField));
-      GalleryEntry entry{host::Cp1252ToUtf8(name), {}, {}, {}};
+      GalleryEntry entry;
+      entry.name = host::Cp1252ToUtf8(name);
       const std::string path = folder + name;
       if (!IsGalleryPictureName(name)) {
         entry.failure = std::string(kNotAPicture) + entry.name;
@@ -151,6 +167,7 @@ Gallery ReadGallery(const std::string& root) {
     }
     gallery.categories.push_back(std::move(category));
   }
+  NameSmallPictures(gallery);
   return gallery;
 }
 
@@ -172,7 +189,9 @@ constexpr std::array<NavItem, 6> kPages = {{
 std::string Head(std::string_view title, std::string_view up) {
   std::string h =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+      std::string(kContentPolicy) +
+      "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
   h += Escape(title);
   h += "</title>\n<link rel=\"stylesheet\" href=\"";
   h += up.empty() ? std::string(kFolder) + "/" : std::string();
@@ -344,8 +363,16 @@ std::string PhotosPage(const DiscView& disc) {
         alt.erase(0, alt.find_first_not_of(" \t"));
         alt.erase(alt.find_last_not_of(" \t") + 1);
         if (alt.empty()) alt = entry.name;
-        body += "<a href=\"" + Escape(url) + "\"><img src=\"" + Escape(url) + "\" alt=\"" +
-                Escape(alt) + "\" loading=\"lazy\"></a>\n";
+        // The small picture, links on to the original.
+        std::string img = url, size;
+        if (!entry.small.empty()) {
+          img = RelativeUrl(entry.small.substr(kFolder.size() + 1));
+          if (entry.smallWidth > 0)
+            size = " width=\"" + std::to_string(entry.smallWidth) + "\" height=\"" +
+                   std::to_string(entry.smallHeight) + "\"";
+        }
+        body += "<a href=\"" + Escape(url) + "\"><img src=\"" + Escape(img) + "\" alt=\"" +
+                Escape(alt) + "\"" + size + " loading=\"lazy\"></a>\n";
         body += "<figcaption><span class=\"name\">" + Escape(entry.name) + "</span> " +
                 Escape(entry.caption) + "</figcaption>\n";
       } else {
@@ -575,6 +602,11 @@ bool WritePages(const std::vector<PageFile>& pages, const std::string& outputFol
   }
   for (const PageFile& page : pages) {
     const fs::path path = out / page.path;
+    fs::create_directories(path.parent_path(), ec);  // start/pictures
+    if (ec) {
+      error = "cannot make " + path.parent_path().string() + ": " + ec.message();
+      return false;
+    }
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(page.bytes.data(), static_cast<std::streamsize>(page.bytes.size()));
     file.close();

@@ -19,6 +19,10 @@ namespace startpage {
 // The folder of the pages, beside index.html.
 inline constexpr std::string_view kFolder = "start";
 inline constexpr std::string_view kIndexPage = "index.html";
+// The gallery's small pictures (start_page_pictures.h), relative to the
+// output root: one file per distinct picture, numbered in the order the page
+// lists them, so their names follow from the lists alone.
+inline constexpr std::string_view kPicturesFolder = "start/pictures";
 
 // --- text in a page ---------------------------------------------------------------
 
@@ -54,6 +58,12 @@ struct GalleryEntry {
   std::string picture;  // the picture relative to the root, as stored; "" on failure
   std::string caption;  // UTF-8; the first record's caption for this name
   std::string failure;  // the gallery's message, "" when the picture shows
+  // The small picture the page embeds, relative to the output root
+  // (start_page_pictures.h); "" when the original serves. Its size once made,
+  // 0 until then.
+  std::string small;
+  int smallWidth = 0;
+  int smallHeight = 0;
 };
 
 struct GalleryCategory {
@@ -85,7 +95,8 @@ struct DiscView {
   Gallery gallery;
 };
 
-// Reads the disc the way the program does.
+// Reads the disc the way the program does, and names the small pictures
+// without making them.
 DiscView ReadDisc(const std::string& root);
 
 // The gallery's message for a picture whose data cannot be decoded: the
@@ -99,8 +110,16 @@ struct PageFile {
   std::string bytes;
 };
 
-// index.html, the pages of start/ and their style sheet and logo.
+// index.html, the pages of start/ and their style sheet and logo. The
+// gallery's small pictures are MakeSmallPictures' files; until they are
+// made, the pages name them without their sizes.
 std::vector<PageFile> MakePages(const DiscView& disc);
+
+// What every page carries: no script runs, and only the disc's own files
+// load (pictures, the style sheet), so a name or caption that slips through
+// as markup can never become a program.
+inline constexpr std::string_view kContentPolicy =
+    "default-src 'none'; img-src 'self'; style-src 'self'; base-uri 'none'; form-action 'none'";
 
 // Writes the pages under `outputFolder` (a host path), making start/; false
 // with `error` set when a file cannot be written.

@@ -24,8 +24,15 @@ void CheckStartPageTo(const std::string& root, FindingSink& out) {
     if (host::FileExists(path)) ReadFile(host::MapPath(path), bytes, 64u * 1024 * 1024);
     found.push_back({page.path, std::move(bytes)});
   }
-  const std::set<std::string> want = startpage::LinksOf(fresh);
-  const std::set<std::string> have = startpage::LinksOf(found);
+  // The small pictures are left out: their names follow from the lists, and
+  // one whose photo decodes only as far as its header is the photo itself.
+  const auto withoutSmall = [](std::set<std::string> links) {
+    const std::string small = std::string(startpage::kPicturesFolder) + "/";
+    std::erase_if(links, [&](const std::string& link) { return link.starts_with(small); });
+    return links;
+  };
+  const std::set<std::string> want = withoutSmall(startpage::LinksOf(fresh));
+  const std::set<std::string> have = withoutSmall(startpage::LinksOf(found));
   std::vector<std::string> gone, added;
   std::set_difference(have.begin(), have.end(), want.begin(), want.end(), std::back_inserter(gone));
   std::set_difference(want.begin(), want.end(), have.begin(), have.end(), std::back_inserter(added));

@@ -5,9 +5,11 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "checker/disc_checks.h"
 #include "checker/start_page.h"
+#include "checker/start_page_pictures.h"
 #include "host/host.h"
 
 namespace {
@@ -17,7 +19,8 @@ constexpr char kUsage[] =
     "       tesselcd-startpage --list CONTENT_FOLDER\n"
     "\n"
     "Writes the disc's start page into OUTPUT_FOLDER: index.html, and its pages,\n"
-    "style sheet and logo in start/. Any web browser opens index.html from the\n"
+    "style sheet and logo in start/, with a small copy of each photo in\n"
+    "start/pictures/. Any web browser opens index.html from the\n"
     "disc root: the publications, viewer, photos, database, readme and contacts\n"
     "as the menu program shows them, for systems the program does not run on.\n"
     "OUTPUT_FOLDER may be CONTENT_FOLDER itself; nothing else is written.\n"
@@ -50,7 +53,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tesselcd-startpage: %s is not a folder\n", argv[1]);
       return 2;
     }
-    const auto pages = startpage::MakePages(startpage::ReadDisc(checker::DiscRoot(argv[1])));
+    const std::string root = checker::DiscRoot(argv[1]);
+    startpage::DiscView disc = startpage::ReadDisc(root);
+    std::vector<startpage::PageFile> pages = startpage::MakeSmallPictures(root, disc);
+    for (startpage::PageFile& page : startpage::MakePages(disc)) pages.push_back(std::move(page));
     std::string error;
     if (!startpage::WritePages(pages, argv[2], error)) {
       std::fprintf(stderr, "tesselcd-startpage: %s\n", error.c_str());

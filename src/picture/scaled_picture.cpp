@@ -1,5 +1,6 @@
 #include "picture/scaled_picture.h"
 
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "host/exceptions.h"
 #include "host/host.h"
 #include "jpeg/jpeg_decoder.h"
+#include "jpeg/jpeg_orientation.h"
 
 namespace {
 
@@ -77,16 +79,25 @@ void ReadFile(const std::string& fileName, Buffer& out) {
 
 using TargetFor = ScaledPicture::TargetFor;
 
-// What a JPEG decode made: the picture's own size, the scale denominator it
-// was decoded at, the decoded size and the stride of its rows.
+// What a JPEG decode made: the picture's own size as stored, the scale
+// denominator it was decoded at, the decoded size and the stride of its rows,
+// and the file's orientation (1 to 8).
 struct JpegOut {
   QSize full;
   int scale = 0;
   QSize decoded;
   std::size_t stride = 0;
+  int orientation = 1;
 };
 
-// The one JPEG decode: at the scale denominator `scaleFor(full size)`, into
+QSize Transposed(QSize size) { return QSize(size.height(), size.width()); }
+// A size of the upright picture as a size of the stored one, and back.
+QSize Oriented(QSize size, int orientation) {
+  return OrientationSwapsSides(orientation) ? Transposed(size) : size;
+}
+
+// The one JPEG decode: at the scale denominator `scaleFor(full size as
+// stored, orientation)`, into
 // the rows `rowsFor(decoded size, stride)` gives (stride * height bytes, the
 // stride 4-byte aligned as QImage wants it). Raises EJPEG, or what rowsFor
 // raises.
@@ -100,8 +111,9 @@ JpegOut DecodeJpeg(const std::uint8_t* data, std::size_t size, const JpegLimits&
   JpegStatus status = jpeg.Open(data, size);
   if (!status.ok()) throw EJPEG(status.message);
   JpegOut out;
+  out.orientation = JpegOrientation(data, size);
   out.full = QSize(jpeg.ImageWidth(), jpeg.ImageHeight());
-  out.scale = scaleFor(out.full);
+  out.scale = scaleFor(out.full, out.orientation);
   status = jpeg.Start(out.scale);
   if (!status.ok()) throw EJPEG(status.message);
   out.decoded = QSize(jpeg.OutputWidth(), jpeg.OutputHeight());
@@ -143,6 +155,21 @@ double AspectScale(QSize area, QSize picture) {
              : sx;
 }
 
+QImage Upright(const QImage& stored, int orientation) {
+  // Quarter turns by QTransform take Qt's own rotation paths, not a resample.
+  const auto turned = [&](qreal degrees) { return stored.transformed(QTransform().rotate(degrees)); };
+  switch (orientation) {
+    case 2: return stored.mirrored(true, false);
+    case 3: return stored.mirrored(true, true);
+    case 4: return stored.mirrored(false, true);
+    case 5: return turned(90).mirrored(true, false);
+    case 6: return turned(90);
+    case 7: return turned(90).mirrored(false, true);
+    case 8: return turned(270);
+    default: return stored;
+  }
+}
+
 QSize ToDevicePixels(const QRect& rect, qreal devicePixelRatio) {
   return QSize(static_cast<int>(std::lround(rect.width() * devicePixelRatio)),
                static_cast<int>(std::lround(rect.height() * devicePixelRatio)));
@@ -160,13 +187,16 @@ QImage DecodePicture(PictureKind kind, const std::uint8_t* data, std::size_t siz
                      const char* format) {
   if (kind == PictureKind::kRaster) return DecodeRaster(data, size, format);
   QImage image;
-  DecodeJpeg(
-      data, size, JpegLimits(), nullptr, [](QSize) { return 1; },
+  const JpegOut out = DecodeJpeg(
+      data, size, JpegLimits(), nullptr, [](QSize, int) { return 1; },
       [&](QSize decoded, std::size_t) {
         image = QImage(decoded, QImage::Format_RGB888);  // rows of that stride
         if (image.isNull()) throw EOutOfMemory("Out of memory");
         return image.bits();
       });
+  if (out.orientation == 1) return image;
+  image = Upright(image, out.orientation);
+  if (image.isNull()) throw EOutOfMemory("Out of memory");
   return image;
 }
 
@@ -189,7 +219,8 @@ struct ScaledPicture::State {
   bool loaded = false;
   Kind kind = Kind::kJpeg;
   Buffer bytes;   // the JPEG file, kept for decoding again at a larger scale
-  QSize full;     // the picture's own size
+  QSize full;     // the picture's own size, as stored
+  int orientation = 1;  // how the stored pixels stand upright (JpegOrientation)
   int scale = 0;  // JPEG scale denominator
   QSize decoded;
   std::size_t stride = 0;
@@ -210,18 +241,19 @@ struct ScaledPicture::State {
                   QImage::Format_RGB888);
   }
 
-  // Decodes at the scale `target` needs, into `into`. Raises EJPEG.
+  // Decodes at the scale `target` needs, into `into`. targetFor is asked
+  // with the upright size and answers in upright pixels. Raises EJPEG.
   JpegOut DecodeScaled(const std::uint8_t* data, std::size_t size, const TargetFor& targetFor,
                        Buffer& into) const {
     return DecodeJpeg(
         data, size, limits, cancel,
-        [&](QSize picture) {
-          const QSize target = targetFor(picture);
+        [&](QSize stored, int turn) {
+          const QSize target = Oriented(targetFor(Oriented(stored, turn)), turn);
           // Only 1/1, 1/2, 1/4 and 1/8: the library's other M/8 scales decode
           // through plain C IDCTs, and on a 12 MP photograph 3/8 takes longer
           // than 1/2 by more than the smaller resample saves (gallery_bench,
           // BM_ScaleChoice), 5/8 to 7/8 longer than 1/1.
-          return JpegScaleDenomFor(picture.width(), picture.height(), target.width(),
+          return JpegScaleDenomFor(stored.width(), stored.height(), target.width(),
                                    target.height());
         },
         [&](QSize rows, std::size_t rowStride) {
@@ -236,6 +268,7 @@ struct ScaledPicture::State {
       bytes.swap(spareBytes);
       pixels.swap(sparePixels);
       full = out.full;
+      orientation = out.orientation;
       scale = out.scale;
       decoded = out.decoded;
       stride = out.stride;
@@ -246,6 +279,7 @@ struct ScaledPicture::State {
                                               : QImage::Format_RGB32);
       raster = std::move(image);
       full = decoded = raster.size();
+      orientation = 1;
       scale = 1;
     }
     kind = k;
@@ -253,10 +287,12 @@ struct ScaledPicture::State {
     rendered = QImage();
   }
 
-  // Decodes the JPEG again when `target` needs more than was decoded.
+  // Decodes the JPEG again when `target` (upright) needs more than was
+  // decoded.
   void DecodeLargerIfNeeded(QSize target) {
     if (kind != Kind::kJpeg || scale <= 1) return;
-    if (JpegScaleDenomFor(full.width(), full.height(), target.width(), target.height()) >= scale)
+    const QSize stored = Oriented(target, orientation);
+    if (JpegScaleDenomFor(full.width(), full.height(), stored.width(), stored.height()) >= scale)
       return;
     try {
       const JpegOut out = DecodeScaled(
@@ -299,7 +335,10 @@ void ScaledPicture::LoadFromBytes(Kind kind, const std::uint8_t* data, std::size
 }
 
 bool ScaledPicture::Empty() const { return !state_->loaded; }
-QSize ScaledPicture::Size() const { return state_->loaded ? state_->full : QSize(); }
+QSize ScaledPicture::Size() const {
+  return state_->loaded ? Oriented(state_->full, state_->orientation) : QSize();
+}
+int ScaledPicture::Orientation() const { return state_->loaded ? state_->orientation : 0; }
 int ScaledPicture::DecodeScale() const { return state_->loaded ? state_->scale : 0; }
 QSize ScaledPicture::DecodedSize() const { return state_->loaded ? state_->decoded : QSize(); }
 
@@ -319,9 +358,12 @@ const QImage& ScaledPicture::Render(QSize target, qreal devicePixelRatio) {
   // Qt's smooth scaling is several times faster on 32-bit pixels than on
   // 24-bit ones, conversion included.
   if (source.format() == QImage::Format_RGB888) source.convertTo(QImage::Format_RGB32);
-  s.rendered = source.size() == target
+  // Resampled as stored, then turned: turning the small result costs least.
+  const QSize stored = Oriented(target, s.orientation);
+  s.rendered = source.size() == stored
                    ? source
-                   : source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                   : source.scaled(stored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (s.orientation != 1 && !s.rendered.isNull()) s.rendered = Upright(s.rendered, s.orientation);
   if (s.rendered.isNull()) throw EOutOfMemory("Out of memory");
   s.rendered.setDevicePixelRatio(devicePixelRatio);
   return s.rendered;

@@ -26,6 +26,10 @@ QRect AspectRect(QSize area, QSize picture);
 // The factor of the painting rule (sy when sx > sy, else sx); 0 when either
 // size is empty.
 double AspectScale(QSize area, QSize picture);
+// The stored pixels of a picture turned and mirrored to stand upright, by
+// the Exif orientation 1 to 8 (JpegOrientation; others: as stored). Null
+// when there is no memory for it.
+QImage Upright(const QImage& stored, int orientation);
 // A rectangle's size in device pixels at the given ratio, rounded.
 QSize ToDevicePixels(const QRect& rect, qreal devicePixelRatio);
 
@@ -38,7 +42,8 @@ void ReadPictureFile(const std::string& fileName,
                      const std::function<std::uint8_t*(std::size_t size)>& storage);
 
 // Decodes a whole picture of the given kind from memory, at its full size:
-// a JPEG by the JPEG decoder (RGB888; EJPEG "JPEG error #<code>"), a raster
+// a JPEG by the JPEG decoder (RGB888; EJPEG "JPEG error #<code>"), turned
+// upright by its Exif orientation, a raster
 // picture by Qt's image readers (EInvalidGraphic "Bitmap image is not
 // valid"), `format` naming the reader ("BMP") or null to let Qt tell by the
 // content. EOutOfMemory when there is no room for it.
@@ -59,6 +64,9 @@ QImage LoadPicture(const std::string& fileName);
 // 1/2, 1/4, 1/8 that still covers the size asked for, and decoded again
 // (from the bytes kept) at a larger scale when a larger size is asked for.
 // Buffers are reused from picture to picture. Other kinds are decoded whole.
+// A JPEG's Exif orientation is applied to what is rendered: every size here
+// but DecodedSize() is the upright picture's, and a photo stored on its side
+// is resampled as stored and then turned, never decoded whole for it.
 class ScaledPicture {
  public:
   using Kind = PictureKind;
@@ -98,8 +106,11 @@ class ScaledPicture {
                      const TargetFor& targetFor);
 
   bool Empty() const;
-  // The picture's own size (a JPEG's full size); empty when there is none.
+  // The picture's own size (a JPEG's full size), upright; empty when there
+  // is none.
   QSize Size() const;
+  // The JPEG's Exif orientation (1 to 8; 1 for other kinds), 0 for none.
+  int Orientation() const;
   // The picture resampled smoothly to exactly `target` device pixels
   // (decoding again first if needed), marked with the device pixel ratio it
   // is drawn at; null for an empty target or picture. Valid until the next
@@ -107,7 +118,7 @@ class ScaledPicture {
   const QImage& Render(QSize target, qreal devicePixelRatio = 1);
 
   // The denominator the JPEG is decoded at (1 for other kinds, 0 for none)
-  // and the decoded size.
+  // and the decoded size, as stored.
   int DecodeScale() const;
   QSize DecodedSize() const;
 

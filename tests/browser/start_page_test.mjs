@@ -2,8 +2,11 @@
 // every link and picture resolves to a file of the disc, every picture
 // decodes, the lists are the program's (as `tesselcd-startpage --list` prints
 // them), every link takes the keyboard focus visibly, and axe-core finds no
-// WCAG 2.2 AA violation. Screenshots of the menu and the gallery at a phone's
-// and a desktop's width go to SHOT_DIR.
+// WCAG 2.2 AA violation. Every page carries a policy that forbids scripts. The
+// photos page embeds small pictures of their stated size that link the
+// originals, and a portrait stored on its side stands upright in it.
+// Screenshots of the menu and the gallery at a phone's and a desktop's width
+// go to SHOT_DIR.
 //
 // Usage: node start_page_test.mjs DISC LISTS.json SHOT_DIR [MARKUP_DISC]
 import fs from 'node:fs';
@@ -59,7 +62,10 @@ async function checkPage(url, seen, queue) {
     landmarks: ['header', 'nav', 'main'].filter((t) => document.querySelector(t)),
     h1: document.querySelectorAll('h1').length,
     scripts: document.querySelectorAll('script').length,
+    policy: (document.querySelector('meta[http-equiv="Content-Security-Policy"]') || {}).content || '',
   }));
+  if (!/(^|;)\s*default-src 'none'/.test(info.policy) || /script-src/.test(info.policy))
+    fail(`${rel}: no policy that forbids scripts ("${info.policy}")`);
   if (info.lang !== 'en') fail(`${rel}: lang is "${info.lang}"`);
   if (info.landmarks.length !== 3) fail(`${rel}: landmarks ${info.landmarks}`);
   if (info.h1 !== 1) fail(`${rel}: ${info.h1} h1 headings`);
@@ -81,13 +87,17 @@ async function checkPage(url, seen, queue) {
     const imgs = [...document.images];
     for (const img of imgs) img.loading = 'eager';
     await Promise.all(imgs.map((img) => img.decode().catch(() => {})));
-    return imgs.map((img) => ({ src: img.src, w: img.naturalWidth, alt: img.getAttribute('alt') }));
+    return imgs.map((img) => ({ src: img.src, w: img.naturalWidth, h: img.naturalHeight,
+      alt: img.getAttribute('alt'), width: img.getAttribute('width'),
+      height: img.getAttribute('height') }));
   });
   for (const p of pics) {
     const file = fileOf(p.src);
     if (!file || !fs.existsSync(file)) fail(`${rel}: picture ${p.src} is no file of the disc`);
     else if (!(p.w > 0)) fail(`${rel}: picture ${p.src} does not decode`);
     if (p.alt === null) fail(`${rel}: picture ${p.src} has no alt`);
+    if (p.w > 0 && (String(p.w) !== p.width || String(p.h) !== p.height))
+      fail(`${rel}: picture ${p.src} is ${p.w} x ${p.h}, the page says ${p.width} x ${p.height}`);
   }
   // The keyboard: Tab reaches every link, and the focused link shows it.
   const links = info.links.length;
@@ -148,11 +158,12 @@ const toRoot = (href) => href.startsWith(rootUrl) ? href.slice(rootUrl.length) :
 }
 {
   const page = await open(rootUrl + 'start/photos.html');
+  // Each picture links its original; what it shows is a small picture.
   const shown = await page.evaluate(() => [...document.querySelectorAll('main section')].map((s) => ({
     label: s.querySelector('h2').textContent,
     entries: [...s.querySelectorAll('figure')].map((f) => ({
       name: f.querySelector('.name').textContent,
-      picture: f.querySelector('img') ? f.querySelector('img').src : '',
+      picture: f.querySelector('a') ? f.querySelector('a').href : '',
       failure: f.querySelector('.failure') ? f.querySelector('.failure').textContent : '' })) })));
   const want = lists.gallery.categories.map((c) => ({ label: c.label, entries: c.entries.map((e) => ({
     name: e.name, picture: e.picture, failure: e.failure })) }));
@@ -160,6 +171,23 @@ const toRoot = (href) => href.startsWith(rootUrl) ? href.slice(rootUrl.length) :
   if (!eq(shown, want)) fail(`gallery lists differ:\n${JSON.stringify(shown)}\n${JSON.stringify(want)}`);
   const body = await page.evaluate(() => document.body.innerText);
   if (lists.gallery.failure && !body.includes(lists.gallery.failure)) fail('gallery failure not shown');
+  // The small pictures: one file each under start/pictures, at most 200 KB,
+  // no Exif block left for the browser to turn them by again.
+  const smalls = await page.evaluate(() => [...new Set([...document.images].map((i) => i.src))]);
+  let total = 0;
+  for (const src of smalls) {
+    const file = fileOf(src);
+    if (!file.startsWith(path.join(root, 'start', 'pictures') + '/')) {
+      fail(`photos: ${src} is not a small picture`);
+      continue;
+    }
+    const bytes = fs.readFileSync(file);
+    total += bytes.length;
+    if (bytes.length > 200 * 1024) fail(`photos: ${src} holds ${bytes.length} bytes`);
+    if (bytes.includes(Buffer.from('Exif\0\0'))) fail(`photos: ${src} keeps an Exif block`);
+  }
+  if (total > 4 * 1024 * 1024) fail(`photos: the small pictures hold ${total} bytes together`);
+  console.log(`photos: ${smalls.length} small pictures, ${total} bytes`);
   await page.close();
 }
 
@@ -176,6 +204,56 @@ if (markupDisc) {
   if (!r.text.includes('<script>alert(1)</script><b>bold</b>')) fail('markup caption not shown as text');
   if (!r.alts.includes('<script>alert(1)</script><b>bold</b>')) fail('markup caption not the alt text');
   await page.close();
+}
+
+// --- a portrait stored on its side stands upright --------------------------------
+// Read back through a canvas, which Chromium allows for files only with
+// file access from files; a browser of its own, so the checks above run
+// without it.
+if (markupDisc) {
+  const reader = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-extensions',
+      '--allow-file-access-from-files'],
+  });
+  const page = await reader.newPage();
+  await page.goto(pathToFileURL(fs.realpathSync(markupDisc) + '/start/photos.html').href,
+    { waitUntil: 'load' });
+  const r = await page.evaluate(async () => {
+    const img = [...document.images].find((i) => i.alt === 'A portrait stored on its side');
+    if (!img) return null;
+    img.loading = 'eager';
+    await img.decode();
+    // The mark's colour at a point of the picture, in fractions of its size.
+    const at = (image, fx, fy) => {
+      const c = document.createElement('canvas');
+      c.width = image.naturalWidth;
+      c.height = image.naturalHeight;
+      const g = c.getContext('2d');
+      g.drawImage(image, 0, 0);
+      const [red, green] = g.getImageData(Math.floor(fx * c.width), Math.floor(fy * c.height), 1, 1).data;
+      return red > 170 && green < 90 ? 'mark' : 'grey';
+    };
+    const original = new Image();
+    original.src = img.closest('a').href;
+    await original.decode();
+    return {
+      small: [img.naturalWidth, img.naturalHeight, img.getAttribute('width'), img.getAttribute('height')],
+      corners: [at(img, 0.1, 0.1), at(img, 0.9, 0.1), at(img, 0.1, 0.9), at(img, 0.9, 0.9)],
+      original: [original.naturalWidth, original.naturalHeight],
+      originalCorners: [at(original, 0.1, 0.1), at(original, 0.9, 0.9)],
+    };
+  });
+  if (!r) fail('the portrait is not on the photos page');
+  else {
+    if (!eq(r.small, [64, 96, '64', '96'])) fail(`portrait: small picture ${r.small}, not 64 x 96 upright`);
+    if (!eq(r.corners, ['mark', 'grey', 'grey', 'grey'])) fail(`portrait: corners ${r.corners}`);
+    // The browser turns the original by its tag as the program does.
+    if (!eq(r.original, [64, 96]) || !eq(r.originalCorners, ['mark', 'grey']))
+      fail(`portrait: the original shows ${r.original} ${r.originalCorners}`);
+  }
+  await reader.close();
 }
 
 // --- screenshots ---------------------------------------------------------------

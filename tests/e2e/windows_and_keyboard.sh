@@ -2,8 +2,9 @@
 # End to end under a real X server with a window manager (openbox): the
 # windows' outer bounds (frame and title bar included), each dialog and
 # message box transient for the window that opened it, the keyboard path
-# through the radio groups, the publication list's single selection, and a
-# command line that changes nothing. What reaches the shell is recorded by a
+# through the radio groups, the publication list's single selection, a
+# portrait stored on its side (Exif orientation 6) shown upright in the
+# gallery, and a command line that changes nothing. What reaches the shell is recorded by a
 # stub xdg-open.
 # Usage: windows_and_keyboard.sh PROGRAM DEMO_DISC_DIR
 set -euo pipefail
@@ -17,6 +18,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/menu_buttons.sh"
 e2e_setup
 disc="$work/disc"
 e2e_copy_disc "$demo" "$program" "$disc"
+# The gallery's first picture: a portrait taken with the camera turned
+# clockwise, stored 96 x 64 on its side, upright 64 x 96 with a red mark in
+# its top left quarter.
+cp "$(dirname "${BASH_SOURCE[0]}")/../data/portrait_orientation_6_96x64.jpg" \
+  "$disc/Bedrock/Publications/Bulletin 15/Figures/dc_014.jpg"
 e2e_start_xvfb 1280x1024x24 || fail "Xvfb did not start"
 e2e_start_wm || fail "openbox did not start"
 
@@ -108,7 +114,32 @@ press Photos
 gallery=$(wait_window "Photo Gallery")
 expect_transient "$gallery" "$main" "gallery"
 expect_outer "$gallery" "178 124 806 689" "gallery"
-read -r _ gh < <(client_size "$gallery")
+read -r gw gh < <(client_size "$gallery")
+# The picture area lies right of the 233-pixel list panel and the 14-pixel
+# margin, below the 25-pixel margin and the 21-pixel name strip, above the
+# 91-pixel caption and the 42-pixel button panel; the portrait fills its
+# height, anchored at the top left.
+area_w=$((gw - 233 - 14)) area_h=$((gh - 25 - 21 - 91 - 42))
+if ((area_w * 96 > area_h * 64)); then
+  drawn_w=$((64 * area_h / 96)) drawn_h=$area_h
+else
+  drawn_w=$area_w drawn_h=$((96 * area_w / 64))
+fi
+colour_at() {  # colour_at X Y: "mark", "grey" or "other" in the picture area
+  import -window "$gallery" -crop "1x1+$((233 + $1))+$((46 + $2))" -depth 8 txt:- 2>/dev/null |
+    sed -n '2s/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
+    awk '{ if ($1 > 170 && $2 < 90) print "mark";
+           else if ($1 > 88 && $1 < 168 && $2 > 88 && $2 < 168) print "grey";
+           else print "other" }'
+}
+portrait_upright() {
+  [[ "$(colour_at $((drawn_w / 4)) $((drawn_h / 6)))" == mark &&
+     "$(colour_at $((drawn_w * 3 / 4)) $((drawn_h / 6)))" == grey &&
+     "$(colour_at $((drawn_w / 4)) $((drawn_h * 5 / 6)))" == grey &&
+     "$(colour_at $((drawn_w + 20)) $((drawn_h / 2)))" == other ]]
+}
+e2e_wait 60 0.1 portrait_upright ||
+  fail "the portrait stored on its side is not shown upright (${drawn_w} x ${drawn_h}, mark at the top left)"
 xdotool mousemove --window "$gallery" 112 $((gh - 42 + 21)) click 1  # "Exit"
 wait_gone "$gallery" "gallery"
 

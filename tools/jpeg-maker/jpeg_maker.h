@@ -55,6 +55,34 @@ struct Options {
   std::vector<Marker> markers{};
 };
 
+// An Exif block (APP1) as a camera writes it, whose first directory holds
+// the orientation tag (0x0112, one SHORT) and nothing else; the TIFF data in
+// Motorola's byte order ("MM") or Intel's ("II").
+inline Marker ExifOrientation(int value, bool bigEndian = false) {
+  const auto u16 = [&](Bytes& b, unsigned v) {
+    const std::uint8_t hi = static_cast<std::uint8_t>(v >> 8), lo = static_cast<std::uint8_t>(v);
+    b.push_back(bigEndian ? hi : lo);
+    b.push_back(bigEndian ? lo : hi);
+  };
+  const auto u32 = [&](Bytes& b, unsigned v) {
+    u16(b, bigEndian ? v >> 16 : v & 0xFFFF);
+    u16(b, bigEndian ? v & 0xFFFF : v >> 16);
+  };
+  Bytes b = {'E', 'x', 'i', 'f', 0, 0};
+  b.push_back(bigEndian ? 'M' : 'I');
+  b.push_back(bigEndian ? 'M' : 'I');
+  u16(b, 42);
+  u32(b, 8);       // the first directory, right after the header
+  u16(b, 1);       // one entry
+  u16(b, 0x0112);  // orientation
+  u16(b, 3);       // SHORT
+  u32(b, 1);       // one of them
+  u16(b, static_cast<unsigned>(value));
+  u16(b, 0);       // the rest of the value field
+  u32(b, 0);       // no further directory
+  return Marker{JPEG_APP0 + 1, b};
+}
+
 // The picture as a JPEG file of the given quality (baseline unless asked).
 inline Bytes Compress(const Picture& pic, int quality, const Options& options = {}) {
   jpeg_compress_struct cinfo;

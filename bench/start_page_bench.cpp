@@ -1,0 +1,176 @@
+// The start page's small pictures (start_page_pictures.h), each beside a bare
+// baseline measured in the same run:
+//
+//   Small    a 12 megapixel photograph made into the small picture the
+//            photos page embeds (the scaled decode, the average down to at
+//            most 720 x 540, the turn by its Exif orientation, the JPEG
+//            written), beside a full-size decode of the same bytes by the
+//            program's decoder. Making the page for 1,000 such photos costs
+//            1,000 times either. Goal: ratio <= 0.25. BM_Decode/denom:8, the
+//            smallest decode there is, shows the floor: the entropy-coded
+//            data is read whole at every scale.
+//   Page     the small pictures of a disc with 24 photographs of 6 megapixels
+//            (tesselcd-startpage's MakeSmallPictures, on every core): their
+//            bytes together and the largest. Goal: each <= 200 KB, all <= 4 MB.
+//
+// The photographs are generated at start-up into memory and, for the page, a
+// temporary folder removed at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "checker/disc_checks.h"
+#include "checker/start_page.h"
+#include "checker/start_page_pictures.h"
+#include "jpeg-maker/jpeg_maker.h"
+#include "jpeg/jpeg_decoder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Soft shapes, fine texture and sensor noise, as the gallery benchmark's
+// photographs (about 0.35 bytes a pixel at quality 90); `seed` varies them.
+Bytes PhotoLike(int width, int height, std::uint32_t seed, int orientation = 1) {
+  jpegmaker::Picture pic{width, height, 3, Bytes(static_cast<std::size_t>(width) * height * 3)};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+      const double band = ((x / 37 + y / 23 + (x * y) / 9001 + static_cast<int>(seed)) % 5) * 9.0;
+      const double grain = ((x * 7 + y * 13) % 11) * 1.5;
+      const double base[3] = {70 + 110 * u + band + grain, 85 + 90 * v + band,
+                              120 - 70 * u * v + band / 2 + grain};
+      for (int c = 0; c < 3; ++c) {
+        seed = seed * 1664525u + 1013904223u;
+        const int value = static_cast<int>(base[c]) + static_cast<int>((seed >> 24) % 13) - 6;
+        pic.samples[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
+            static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+      }
+    }
+  }
+  jpegmaker::Options options;
+  if (orientation != 1) {
+    options.jfif = false;
+    options.markers = {jpegmaker::ExifOrientation(orientation)};
+  }
+  return jpegmaker::Compress(pic, 90, options);
+}
+
+std::map<std::string, double>& Baseline() {
+  static std::map<std::string, double> seconds;
+  return seconds;
+}
+
+const Bytes& Photo12(int orientation) {
+  static std::map<int, Bytes> photos;
+  auto it = photos.find(orientation);
+  if (it == photos.end()) it = photos.emplace(orientation, PhotoLike(4000, 3000, 7, orientation)).first;
+  return it->second;
+}
+
+// range(0): the scale denominator; 1 is the baseline, 8 the floor of any
+// decode (the entropy-coded data is read whole at every scale).
+void BM_Decode(benchmark::State& state) {
+  const Bytes& jpeg = Photo12(1);
+  const int denom = static_cast<int>(state.range(0));
+  Bytes pixels;
+  const double begin = Now();
+  for (auto _ : state) {
+    JpegDecompressor decoder;
+    decoder.Open(jpeg.data(), jpeg.size());
+    decoder.Start(denom);
+    const std::size_t stride = static_cast<std::size_t>(decoder.OutputWidth()) * 3;
+    pixels.resize(stride * static_cast<std::size_t>(decoder.OutputHeight()));
+    decoder.ReadInto(pixels.data(), stride);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  const double seconds = (Now() - begin) / static_cast<double>(state.iterations());
+  if (denom == 1) Baseline()["full"] = seconds;
+  else if (Baseline().count("full")) state.counters["ratio"] = seconds / Baseline()["full"];
+}
+
+// range(0): the photo's Exif orientation (1, or 6: stored on its side).
+void BM_SmallPicture(benchmark::State& state) {
+  const Bytes& jpeg = Photo12(static_cast<int>(state.range(0)));
+  startpage::SmallPicture small;
+  const double begin = Now();
+  for (auto _ : state) {
+    if (!startpage::MakeSmallPicture(jpeg.data(), jpeg.size(), small)) {
+      state.SkipWithError("the photo did not decode");
+      return;
+    }
+    benchmark::DoNotOptimize(small.bytes.data());
+  }
+  const double seconds = (Now() - begin) / static_cast<double>(state.iterations());
+  if (Baseline().count("full")) state.counters["ratio"] = seconds / Baseline()["full"];
+  state.counters["small_KB"] = static_cast<double>(small.bytes.size()) / 1024;
+  state.counters["width"] = small.width;
+  state.counters["height"] = small.height;
+}
+
+// A gallery of 24 photographs of 6 MP (3000 x 2000), four of them stored on
+// their side, made into the page's small pictures.
+void BM_PageOf24Photos(benchmark::State& state) {
+  const fs::path root = fs::temp_directory_path() /
+                        ("tesselcd-startpage-bench-" + std::to_string(std::random_device()()));
+  const fs::path figures = root / "Bedrock/Publications/Bulletin 15/Figures";
+  fs::create_directories(figures);
+  std::string index = "FileName;DrillCore;Outcrop;HandSample;Structure;Misc;Caption\r\n";
+  std::map<int, Bytes> kinds;
+  for (int i = 0; i < 24; ++i) {
+    const int kind = i % 6;  // six different photographs, the last on its side
+    if (!kinds.count(kind)) kinds[kind] = PhotoLike(3000, 2000, 11 + kind, kind == 5 ? 6 : 1);
+    const std::string name = "ph_" + std::to_string(i) + ".jpg";
+    std::ofstream(figures / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(kinds[kind].data()),
+               static_cast<std::streamsize>(kinds[kind].size()));
+    index += name + ";yes;no;no;no;no;Photograph " + std::to_string(i) + "\r\n";
+  }
+  std::ofstream(figures / "photogallery.txt", std::ios::binary) << index;
+  std::size_t total = 0, largest = 0, count = 0;
+  for (auto _ : state) {
+    startpage::DiscView disc = startpage::ReadDisc(checker::DiscRoot(root.string()));
+    const std::vector<startpage::PageFile> files = startpage::MakeSmallPictures(checker::DiscRoot(root.string()), disc);
+    total = largest = 0;
+    count = files.size();
+    for (const auto& file : files) {
+      total += file.bytes.size();
+      largest = std::max(largest, file.bytes.size());
+    }
+  }
+  state.counters["pictures"] = static_cast<double>(count);
+  state.counters["total_KB"] = static_cast<double>(total) / 1024;
+  state.counters["largest_KB"] = static_cast<double>(largest) / 1024;
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+}  // namespace
+
+// Ratios need many iterations of both sides whatever --benchmark_min_time says.
+BENCHMARK(BM_Decode)->ArgName("denom")->Arg(1)->Arg(8)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallPicture)
+    ->ArgName("orientation")
+    ->Arg(1)
+    ->Arg(6)
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageOf24Photos)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
