@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "checker/layers.h"
+
 namespace startpage {
 
 // The folder of the pages, beside index.html.
@@ -83,6 +85,7 @@ struct DiscView {
   std::vector<DiscFile> tables;
   std::vector<DiscFile> setupPrograms;
   Gallery gallery;
+  std::vector<layers::Layer> layers;  // the disc's GIS layers (layers_page.h)
 };
 
 // Reads the disc the way the program does.
@@ -101,6 +104,11 @@ struct PageFile {
 
 // index.html, the pages of start/ and their style sheet and logo.
 std::vector<PageFile> MakePages(const DiscView& disc);
+
+// A page of start/ with the site's head, header and footer around `body`;
+// `current` is the menu entry it belongs to ("viewer.html" ...).
+std::string SitePage(const DiscView& disc, std::string_view current, std::string_view heading,
+                     const std::string& body);
 
 // Writes the pages under `outputFolder` (a host path), making start/; false
 // with `error` set when a file cannot be written.
