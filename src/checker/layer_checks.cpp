@@ -13,8 +13,7 @@ void CheckLayersTo(const std::string& root, FindingSink& out) {
     const layers::Layer layer = layers::ReadLayer(root, shp);
     for (const layers::Problem& problem : layer.problems) {
       Add(out, Severity::kError, problem.file, 0, problem.code,
-          "layer " + Quoted(host::ToDisplayUtf8(layer.name)) + ": " + problem.message +
-              (problem.record > 0 ? " (record " + std::to_string(problem.record) + ")" : ""));
+          "layer " + Quoted(host::ToDisplayUtf8(layer.name)) + ": " + problem.message);
     }
     if (!layer.hasPrj) {
       Add(out, Severity::kWarning, shp, 0, "layer-no-projection",

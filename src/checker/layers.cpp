@@ -291,9 +291,16 @@ class Reader {
     const std::uint64_t claimed = claimedBytes > 100 ? (claimedBytes - 100) / 8 : 0;
     const std::uint64_t whole = (std::min<std::uint64_t>(shx.size, maxShx) - 100) / 8;
     std::uint64_t records = std::min(claimed, whole);
+    const bool partial = (std::min<std::uint64_t>(shx.size, maxShx) - 100) % 8 != 0;
     if (claimed > whole && shx.size <= maxShx) {
-      Note(shx.shown, whole + 1, "layer-truncated",
-           "the file ends in the middle of record " + std::to_string(whole + 1));
+      if (claimed == whole + 1 && partial) {
+        Note(shx.shown, whole + 1, "layer-truncated",
+             "the file ends in the middle of record " + std::to_string(whole + 1));
+      } else {
+        Note(shx.shown, 0, "layer-damaged",
+             "its index claims " + std::to_string(claimed) + " records but holds " +
+                 std::to_string(whole));
+      }
     } else if (claimed > whole || (claimed == whole && shx.size > maxShx)) {
       Note(shx.shown, 0, "layer-too-large",
            "the layer has more than " + std::to_string(kMaxVertices) + " records; the rest is left out");
@@ -317,12 +324,15 @@ class Reader {
     records = static_cast<std::uint64_t>(std::max(handle->nRecords, 0));
     layer_.partStart.push_back(0);
     layer_.featureStart.push_back(0);
+    bool cut = false;
     for (std::size_t i = 0; i < records; ++i) {
       const std::uint64_t offset = handle->panRecOffset[i];
       const std::uint64_t size = handle->panRecSize[i];
       const std::size_t number = i + 1;
       if (offset + 8 + size > shp.size) {
+        if (cut) continue;  // after the end already reported
         if (offset < shp.size) {
+          cut = true;
           Note(shp.shown, number, "layer-truncated",
                "the file ends in the middle of record " + std::to_string(number));
         } else {
@@ -429,12 +439,16 @@ class Reader {
     const std::uint64_t length = static_cast<std::uint64_t>(std::max(handle->nRecordLength, 1));
     const std::uint64_t headerLength = static_cast<std::uint64_t>(std::max(handle->nHeaderLength, 0));
     const std::uint64_t whole = dbf.size > headerLength ? (dbf.size - headerLength) / length : 0;
-    if (claimed > whole) {
+    const bool partial = dbf.size > headerLength && (dbf.size - headerLength) % length != 0;
+    if (claimed > whole && (claimed > whole + 1 || !partial)) {
+      Note(dbf.shown, 0, "layer-damaged",
+           "the table claims " + std::to_string(claimed) + " records but holds " + std::to_string(whole));
+    } else if (claimed > whole) {
       Note(dbf.shown, whole + 1, "layer-truncated",
            "the table file ends in the middle of record " + std::to_string(whole + 1));
     }
     layer_.recordCount = static_cast<std::size_t>(std::min(claimed, whole));
-    if (claimed != shapes && !layer_.shapeType.empty() && sources_.Get(".shx").present) {
+    if (claimed <= whole && claimed != shapes && !layer_.shapeType.empty() && sources_.Get(".shx").present) {
       Note(dbf.shown, 0, "layer-count-mismatch",
            "the table has " + std::to_string(claimed) + " records, the shapes " +
                std::to_string(shapes));

@@ -257,7 +257,14 @@ std::vector<std::string> WriteDamaged(const std::string& folder) {
   {
     const std::string base = make("table_cut", PointsOf(10));
     const std::string dbf = ReadBytes(base + ".dbf");
-    WriteBytes(base + ".dbf", std::string_view(dbf).substr(0, dbf.size() - 30));
+    WriteBytes(base + ".dbf", std::string_view(dbf).substr(0, dbf.size() - 10));
+  }
+  // A table whose header claims two billion records.
+  {
+    const std::string base = make("table_huge_count", PointsOf(3));
+    std::string dbf = ReadBytes(base + ".dbf");
+    PutLittleEndian(dbf, 4, 2000000000u);
+    WriteBytes(base + ".dbf", dbf);
   }
   return names;
 }
