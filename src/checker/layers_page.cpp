@@ -201,17 +201,16 @@ std::string DrawLayer(const DrawnLayer& drawn, const Canvas& canvas) {
 struct Colours {
   std::string_view fill, stroke;
 };
-constexpr std::array<Colours, 6> kPalette = {{
-    {"#cfe0c3", "#3d6b2a"},
-    {"#f3d9b1", "#8a5a00"},
-    {"#d6d3ee", "#4b3f9e"},
-    {"none", "#0b5fa5"},
-    {"none", "#a3216e"},
-    {"none", "#b3261e"},
-}};
+constexpr std::array<Colours, 3> kPolygonColours = {{
+    {"#cfe0c3", "#3d6b2a"}, {"#f3d9b1", "#8a5a00"}, {"#d6d3ee", "#4b3f9e"}}};
+constexpr std::array<Colours, 3> kLineColours = {{
+    {"none", "#0b5fa5"}, {"none", "#6a1b9a"}, {"none", "#00695c"}}};
+constexpr std::array<Colours, 3> kPointColours = {{
+    {"none", "#b3261e"}, {"none", "#a3216e"}, {"none", "#8a4b00"}}};
 Colours LayerColours(const Layer& layer, std::size_t nth) {
-  if (layer.geometry == Geometry::kPolygon) return kPalette[nth % 3];
-  return kPalette[3 + nth % 3];
+  if (layer.geometry == Geometry::kPolygon) return kPolygonColours[nth % 3];
+  if (layer.geometry == Geometry::kLine) return kLineColours[nth % 3];
+  return kPointColours[nth % 3];
 }
 
 std::string Description(const Layer& layer) {
@@ -367,7 +366,7 @@ std::string IndexPage(const DiscView& disc) {
     for (const std::size_t i : members) {
       const Layer& layer = disc.layers[i];
       const std::size_t slot = layer.geometry == Geometry::kPolygon ? 0 : layer.geometry == Geometry::kLine ? 1 : 2;
-      const Colours c = LayerColours(layer, layer.geometry == Geometry::kPolygon ? nth[0]++ : nth[slot]++);
+      const Colours c = LayerColours(layer, nth[slot]++);
       drawn.push_back({&layer, c.fill, c.stroke});
       std::string swatch = "<svg class=\"swatch\" width=\"18\" height=\"14\" aria-hidden=\"true\">";
       if (layer.geometry == Geometry::kPolygon) {

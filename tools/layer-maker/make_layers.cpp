@@ -1,5 +1,5 @@
 // make_layers FOLDER: the sample layers (points, lines, polygons, a
-// 200,000-vertex outline) and the damaged kinds, for a look in a GIS program.
+// 200,000-vertex outline, one with markup in its table) and the damaged kinds, for a look in a GIS program.
 // make_layers --fuzz-seeds FOLDER: the seeds of the layer fuzz target
 // (tests/data/fuzz-seeds/layers).
 
@@ -39,7 +39,10 @@ int main(int argc, char** argv) {
     const char* name;
     layermaker::LayerSpec spec;
   };
-  Named samples[] = {{"sample_sites", layermaker::SamplePoints()},
+  layermaker::LayerSpec markup = layermaker::SamplePoints();
+  markup.rows[0][1] = "<script>alert(1)</script><b>bold</b>";
+  Named samples[] = {{"markup", markup},
+                     {"sample_sites", layermaker::SamplePoints()},
                      {"faults", layermaker::SampleLines()},
                      {"geology", layermaker::SamplePolygons()},
                      {"outline", layermaker::Outline(seeds ? 200 : 200000)}};
