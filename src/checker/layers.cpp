@@ -322,6 +322,8 @@ class Reader {
     std::unique_ptr<SHPInfo, void (*)(SHPHandle)> closer(handle, SHPClose);
     SHPSetFastModeReadObject(handle, 1);
     records = static_cast<std::uint64_t>(std::max(handle->nRecords, 0));
+    // At most 16 bytes a vertex in the file: room for them all at once.
+    layer_.xy.reserve(2 * static_cast<std::size_t>(std::min<std::uint64_t>(shp.size / 16, kMaxVertices)));
     layer_.partStart.push_back(0);
     layer_.featureStart.push_back(0);
     bool cut = false;
@@ -376,12 +378,20 @@ class Reader {
                " vertices; the shapes from record " + std::to_string(number) + " on are left out");
       return false;
     }
+    double xmin = object.padfX[0], xmax = xmin, ymin = object.padfY[0], ymax = ymin;
+    bool finite = true;
     for (std::size_t v = 0; v < n; ++v) {
-      if (!std::isfinite(object.padfX[v]) || !std::isfinite(object.padfY[v])) {
-        Note(shown, number, "layer-damaged",
-             "record " + std::to_string(number) + " has a coordinate that is not a number");
-        return true;
-      }
+      const double x = object.padfX[v], y = object.padfY[v];
+      finite &= std::isfinite(x) & std::isfinite(y);
+      xmin = std::min(xmin, x);
+      xmax = std::max(xmax, x);
+      ymin = std::min(ymin, y);
+      ymax = std::max(ymax, y);
+    }
+    if (!finite) {
+      Note(shown, number, "layer-damaged",
+           "record " + std::to_string(number) + " has a coordinate that is not a number");
+      return true;
     }
     // Parts: points and multipoints are one part each vertex's run.
     std::vector<std::uint32_t> starts;
@@ -403,11 +413,15 @@ class Reader {
     layer_.partStart.pop_back();
     for (const std::uint32_t s : starts) layer_.partStart.push_back(base + s);
     layer_.partStart.push_back(base + static_cast<std::uint32_t>(n));
+    const std::size_t at = layer_.xy.size();
+    layer_.xy.resize(at + 2 * n);
+    double* out = layer_.xy.data() + at;
     for (std::size_t v = 0; v < n; ++v) {
-      layer_.xy.push_back(object.padfX[v]);
-      layer_.xy.push_back(object.padfY[v]);
-      layer_.extent.Add(object.padfX[v], object.padfY[v]);
+      out[2 * v] = object.padfX[v];
+      out[2 * v + 1] = object.padfY[v];
     }
+    layer_.extent.Add(xmin, ymin);
+    layer_.extent.Add(xmax, ymax);
     layer_.featureStart.push_back(static_cast<std::uint32_t>(layer_.partStart.size() - 1));
     return true;
   }

@@ -1,6 +1,7 @@
 #include "checker/layers_page.h"
 
 #include <algorithm>
+#include <charconv>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -94,7 +95,9 @@ class Canvas {
   int Height() const { return height_; }
   // Snapped to the pixel grid.
   std::array<long, 2> At(double x, double y) const {
-    return {std::lround((x - x0_) * scale_) + kMargin, std::lround((y1_ - y) * scale_) + kMargin};
+    // Both are at least 0 inside the extent: rounding is adding a half.
+    return {static_cast<long>((x - x0_) * scale_ + 0.5) + kMargin,
+            static_cast<long>((y1_ - y) * scale_ + 0.5) + kMargin};
   }
 
  private:
@@ -103,15 +106,19 @@ class Canvas {
 };
 
 void AppendNumber(std::string& d, long v, bool first) {
-  if (!first && v >= 0) d += ' ';
-  d += std::to_string(v);
+  char buf[24];
+  char* p = buf;
+  if (!first && v >= 0) *p++ = ' ';
+  p = std::to_chars(p, buf + sizeof buf, v).ptr;
+  d.append(buf, p);
 }
 
 // One part as path data, snapped and with repeated and in-line points dropped;
 // "" when it shrinks below `minPoints` distinct points.
 std::string PartPath(const Layer& layer, const Canvas& canvas, std::uint32_t from, std::uint32_t to,
                      std::size_t minPoints, bool close) {
-  std::vector<std::array<long, 2>> pts;
+  thread_local std::vector<std::array<long, 2>> pts;
+  pts.clear();
   for (std::uint32_t v = from; v < to; ++v) {
     const auto p = canvas.At(layer.xy[2 * v], layer.xy[2 * v + 1]);
     if (!pts.empty() && pts.back() == p) continue;
@@ -128,7 +135,11 @@ std::string PartPath(const Layer& layer, const Canvas& canvas, std::uint32_t fro
   }
   if (close && pts.size() > 1 && pts.front() == pts.back()) pts.pop_back();
   if (pts.size() < minPoints) return {};
-  std::string d = "M" + std::to_string(pts[0][0]) + " " + std::to_string(pts[0][1]) + "l";
+  std::string d = "M";
+  d.reserve(pts.size() * 6 + 16);
+  AppendNumber(d, pts[0][0], true);
+  AppendNumber(d, pts[0][1], false);
+  d += 'l';
   for (std::size_t i = 1; i < pts.size(); ++i) {
     AppendNumber(d, pts[i][0] - pts[i - 1][0], i == 1);
     AppendNumber(d, pts[i][1] - pts[i - 1][1], false);
