@@ -4,6 +4,8 @@
 // layer (start/layer-N.html: its drawing, description, files and table).
 // The drawings are inline SVG, simplified to the pixels they are drawn at,
 // so a page's size follows the drawing's size, not the layer's vertex count.
+// MakePages (start_page.h) adds them to the site through LayerPages,
+// LayersLink and LayersStyle, which this file's .cpp defines.
 
 #include <string>
 #include <string_view>
@@ -19,12 +21,6 @@ inline constexpr std::string_view kLayersPage = "layers.html";
 // The page of the i-th layer (0-based), in start/.
 std::string LayerPageName(std::size_t index);
 
-// The layers' pages; `disc` gives the site header and title.
-std::vector<PageFile> LayerPages(const DiscView& disc);
-
-// The Viewer page's paragraph that leads to the layers' page.
-std::string LayersLink(const DiscView& disc);
-
 // One drawing of `layers`, north up with equal scale on both axes, at most
 // `width` x `height` pixels; `id` makes its title's and description's ids.
 struct DrawnLayer {
@@ -33,9 +29,6 @@ struct DrawnLayer {
 };
 std::string Drawing(const std::vector<DrawnLayer>& drawn, std::string_view id,
                     std::string_view title, std::string_view description, int width, int height);
-
-// The layers' pages' part of the style sheet.
-std::string_view LayersStyle();
 
 // A coordinate as the pages show it.
 std::string Number(double value);

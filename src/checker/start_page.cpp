@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "checker/check_support.h"
-#include "checker/layers_page.h"
 #include "disc/disc_paths.h"
 #include "disc/file_list_rule.h"
 #include "disc/photo_index.h"

@@ -110,6 +110,13 @@ std::vector<PageFile> MakePages(const DiscView& disc);
 std::string SitePage(const DiscView& disc, std::string_view current, std::string_view heading,
                      const std::string& body);
 
+// The GIS layers' part of the site, made in layers_page.cpp (layers_page.h
+// has the rest of it): start/layers.html and a page per layer, the Viewer
+// page's paragraph that leads there, and their part of the style sheet.
+std::vector<PageFile> LayerPages(const DiscView& disc);
+std::string LayersLink(const DiscView& disc);
+std::string_view LayersStyle();
+
 // Writes the pages under `outputFolder` (a host path), making start/; false
 // with `error` set when a file cannot be written.
 bool WritePages(const std::vector<PageFile>& pages, const std::string& outputFolder,
