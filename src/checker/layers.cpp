@@ -413,12 +413,9 @@ class Reader {
     layer_.partStart.pop_back();
     for (const std::uint32_t s : starts) layer_.partStart.push_back(base + s);
     layer_.partStart.push_back(base + static_cast<std::uint32_t>(n));
-    const std::size_t at = layer_.xy.size();
-    layer_.xy.resize(at + 2 * n);
-    double* out = layer_.xy.data() + at;
     for (std::size_t v = 0; v < n; ++v) {
-      out[2 * v] = object.padfX[v];
-      out[2 * v + 1] = object.padfY[v];
+      layer_.xy.push_back(object.padfX[v]);
+      layer_.xy.push_back(object.padfY[v]);
     }
     layer_.extent.Add(xmin, ymin);
     layer_.extent.Add(xmax, ymax);

@@ -121,7 +121,7 @@ std::string PartPath(const Layer& layer, const Canvas& canvas, std::uint32_t fro
   pts.clear();
   for (std::uint32_t v = from; v < to; ++v) {
     const auto p = canvas.At(layer.xy[2 * v], layer.xy[2 * v + 1]);
-    if (!pts.empty() && pts.back() == p) continue;
+    if (!pts.empty() && pts.back()[0] == p[0] && pts.back()[1] == p[1]) continue;
     if (pts.size() >= 2) {
       const auto& a = pts[pts.size() - 2];
       const auto& b = pts.back();
