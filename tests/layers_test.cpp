@@ -269,23 +269,42 @@ TEST(LayerPages, DrawTablesAndLinks) {
   }
 }
 
+layers::Layer PointLayer(const std::vector<std::pair<double, double>>& points) {
+  layers::Layer layer;
+  layer.geometry = layers::Geometry::kPoint;
+  layer.partStart.push_back(0);
+  layer.featureStart.push_back(0);
+  for (const auto& [x, y] : points) {
+    layer.xy.insert(layer.xy.end(), {x, y});
+    layer.partStart.push_back(static_cast<std::uint32_t>(layer.xy.size() / 2));
+    layer.featureStart.push_back(static_cast<std::uint32_t>(layer.partStart.size() - 1));
+    layer.extent.Add(x, y);
+  }
+  return layer;
+}
+
 TEST(LayerPages, DrawingKeepsScaleAndNorth) {
   // 4000 m wide and 1000 m tall: the drawing is four times as wide as tall,
   // and the northern point is drawn at the top.
-  layers::Layer layer;
-  layer.geometry = layers::Geometry::kPoint;
-  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {4000, 0}, {2000, 1000}}) {
-    layer.partStart.push_back(static_cast<std::uint32_t>(layer.xy.size() / 2));
-    layer.featureStart.push_back(static_cast<std::uint32_t>(layer.partStart.size() - 1));
-    layer.xy.insert(layer.xy.end(), {x, y});
-    layer.extent.Add(x, y);
-  }
-  layer.partStart.push_back(3);
-  layer.featureStart.push_back(3);
+  const layers::Layer layer = PointLayer({{0, 0}, {4000, 0}, {2000, 1000}});
   const std::string svg = startpage::Drawing({{&layer, "none", "#000"}}, "t", "T", "D", 812, 812);
   EXPECT_NE(svg.find("viewBox=\"0 0 812 212\""), std::string::npos) << svg;
   EXPECT_NE(svg.find("M406 6h0"), std::string::npos) << svg;   // the northern point, at the top
   EXPECT_NE(svg.find("M6 206h0"), std::string::npos) << svg;   // south-west, at the bottom left
+  // One point, and points at the ends of the doubles' range, stay inside.
+  const struct {
+    std::vector<std::pair<double, double>> points;
+    std::string viewBox;
+  } cases[] = {
+      {{{5, 5}}, "viewBox=\"0 0 812 812\""},
+      {{{-1.7e308, -1.7e308}, {1.7e308, 1.7e308}}, "viewBox=\"0 0 812 812\""},
+      {{{0, 0}, {1e-300, 0}}, "viewBox=\"0 0 812 28\""},
+  };
+  for (const auto& c : cases) {
+    const layers::Layer odd = PointLayer(c.points);
+    const std::string drawn = startpage::Drawing({{&odd, "none", "#000"}}, "t", "T", "D", 812, 812);
+    EXPECT_NE(drawn.find(c.viewBox), std::string::npos) << drawn;
+  }
 }
 
 TEST(LayerPages, AVertexHeavyDiscStaysSmall) {

@@ -79,11 +79,13 @@ constexpr int kMargin = 6;
 class Canvas {
  public:
   Canvas(const layers::Extent& e, int maxWidth, int maxHeight) {
-    double dx = e.xmax - e.xmin, dy = e.ymax - e.ymin;
+    // Coordinates near the largest doubles: their spans are taken halved.
+    if (!std::isfinite(e.xmax - e.xmin) || !std::isfinite(e.ymax - e.ymin)) k_ = 0.5;
+    double dx = e.xmax * k_ - e.xmin * k_, dy = e.ymax * k_ - e.ymin * k_;
     const double pad = std::max({dx, dy, 1e-9}) * 0.02;
     if (dx <= 0 && dy <= 0) dx = dy = 1;  // one point
-    x0_ = e.xmin - (dx > 0 ? 0 : pad);
-    y1_ = e.ymax + (dy > 0 ? 0 : pad);
+    x0_ = e.xmin * k_ - (dx > 0 ? 0 : pad);
+    y1_ = e.ymax * k_ + (dy > 0 ? 0 : pad);
     dx = std::max(dx, 2 * pad);
     dy = std::max(dy, 2 * pad);
     const double inner = std::min((maxWidth - 2.0 * kMargin) / dx, (maxHeight - 2.0 * kMargin) / dy);
@@ -96,12 +98,12 @@ class Canvas {
   // Snapped to the pixel grid.
   std::array<long, 2> At(double x, double y) const {
     // Both are at least 0 inside the extent: rounding is adding a half.
-    return {static_cast<long>((x - x0_) * scale_ + 0.5) + kMargin,
-            static_cast<long>((y1_ - y) * scale_ + 0.5) + kMargin};
+    return {static_cast<long>((x * k_ - x0_) * scale_ + 0.5) + kMargin,
+            static_cast<long>((y1_ - y * k_) * scale_ + 0.5) + kMargin};
   }
 
  private:
-  double x0_ = 0, y1_ = 0, scale_ = 1;
+  double k_ = 1, x0_ = 0, y1_ = 0, scale_ = 1;
   int width_ = 0, height_ = 0;
 };
 
