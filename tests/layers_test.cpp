@@ -298,7 +298,7 @@ TEST(LayerPages, DrawingKeepsScaleAndNorth) {
   } cases[] = {
       {{{5, 5}}, "viewBox=\"0 0 812 812\""},
       {{{-1.7e308, -1.7e308}, {1.7e308, 1.7e308}}, "viewBox=\"0 0 812 812\""},
-      {{{0, 0}, {1e-300, 0}}, "viewBox=\"0 0 812 28\""},
+      {{{0, 0}, {1e-300, 0}}, "viewBox=\"0 0 812 812\""},  // too small to see: a square
   };
   for (const auto& c : cases) {
     const layers::Layer odd = PointLayer(c.points);
