@@ -423,6 +423,7 @@ std::string Number(double value) {
 std::string_view LayersStyle() {
   return R"css(figure.drawing { margin: 1rem 0; }
 svg.map { display: block; max-width: 100%; height: auto; border: 1px solid #c8d2dc; }
+svg.map path { vector-effect: non-scaling-stroke; }
 dl.facts { display: grid; grid-template-columns: max-content 1fr; gap: .25rem 1rem; }
 dl.facts dt { font-weight: 600; }
 dl.facts dd { margin: 0; overflow-wrap: anywhere; }
