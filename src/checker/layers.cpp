@@ -382,7 +382,7 @@ class Reader {
     bool finite = true;
     for (std::size_t v = 0; v < n; ++v) {
       const double x = object.padfX[v], y = object.padfY[v];
-      finite &= std::isfinite(x) & std::isfinite(y);
+      finite &= std::isfinite(x) && std::isfinite(y);
       xmin = std::min(xmin, x);
       xmax = std::max(xmax, x);
       ymin = std::min(ymin, y);
