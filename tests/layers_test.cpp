@@ -23,9 +23,9 @@ class Disc : public TempTree {
  public:
   Disc() : TempTree("tesselcd-layers-") {}
   std::string Root() const { return checker::DiscRoot(TempTree::Root()); }
-  void Layer(const std::string& relativeBase, const layermaker::LayerSpec& spec) const {
+  void Layer(const std::string& relativeBase, const layermaker::LayerContent& content) const {
     fs::create_directories(Path(relativeBase).parent_path());
-    ASSERT_TRUE(layermaker::Write(Path(relativeBase).string(), spec)) << relativeBase;
+    ASSERT_TRUE(layermaker::Write(Path(relativeBase).string(), content)) << relativeBase;
   }
 };
 

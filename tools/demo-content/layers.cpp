@@ -12,13 +12,13 @@ void WriteLayers(const QString& discRoot) {
   if (!QDir().mkpath(folder)) throw std::runtime_error("cannot make " + folder.toStdString());
   const struct {
     const char* name;
-    layermaker::LayerSpec spec;
+    layermaker::LayerContent content;
   } layers[] = {{"geology", layermaker::SamplePolygons()},
                 {"faults", layermaker::SampleLines()},
                 {"sample_sites", layermaker::SamplePoints()}};
   for (const auto& layer : layers) {
     const std::string base = (folder + QLatin1Char('/') + QLatin1String(layer.name)).toStdString();
-    if (!layermaker::Write(base, layer.spec)) throw std::runtime_error("cannot write " + base);
+    if (!layermaker::Write(base, layer.content)) throw std::runtime_error("cannot write " + base);
   }
 }
 

@@ -28,8 +28,8 @@ void PutLittleEndian(std::string& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-LayerSpec PointsOf(std::size_t n) {
-  LayerSpec layer;
+LayerContent PointsOf(std::size_t n) {
+  LayerContent layer;
   layer.shapeType = SHPT_POINT;
   layer.fields = {{"SITE", 'C', 12, 0}};
   for (std::size_t i = 0; i < n; ++i) {
@@ -57,7 +57,7 @@ std::string GeographicPrj() {
          "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
 }
 
-bool Write(const std::string& base, const LayerSpec& layer) {
+bool Write(const std::string& base, const LayerContent& layer) {
   {
     std::unique_ptr<SHPInfo, void (*)(SHPHandle)> shp(SHPCreate(base.c_str(), layer.shapeType), SHPClose);
     if (!shp) return false;
@@ -85,7 +85,7 @@ bool Write(const std::string& base, const LayerSpec& layer) {
         DBFCreateEx(base.c_str(), layer.languageDriver.empty() ? "" : layer.languageDriver.c_str()),
         DBFClose);
     if (!dbf) return false;
-    for (const FieldSpec& field : layer.fields) {
+    for (const FieldContent& field : layer.fields) {
       if (DBFAddField(dbf.get(), field.name.c_str(), field.type == 'N' ? FTDouble : FTString, field.width,
                       field.decimals) < 0)
         return false;
@@ -108,8 +108,8 @@ bool Write(const std::string& base, const LayerSpec& layer) {
   return true;
 }
 
-LayerSpec SamplePoints() {
-  LayerSpec layer;
+LayerContent SamplePoints() {
+  LayerContent layer;
   layer.shapeType = SHPT_POINT;
   layer.fields = {{"SITE", 'C', 12, 0}, {"ROCK", 'C', 40, 0}, {"AU_PPB", 'N', 10, 1}};
   const struct {
@@ -132,8 +132,8 @@ LayerSpec SamplePoints() {
   return layer;
 }
 
-LayerSpec SampleLines() {
-  LayerSpec layer;
+LayerContent SampleLines() {
+  LayerContent layer;
   layer.shapeType = SHPT_ARC;
   layer.fields = {{"NAME", 'C', 40, 0}, {"KIND", 'C', 20, 0}};
   const Ring tarsk = {{kX0 + 200, kY0 + 300}, {kX0 + 1400, kY0 + 1500}, {kX0 + 2300, kY0 + 2100},
@@ -146,8 +146,8 @@ LayerSpec SampleLines() {
   return layer;
 }
 
-LayerSpec SamplePolygons() {
-  LayerSpec layer;
+LayerContent SamplePolygons() {
+  LayerContent layer;
   layer.shapeType = SHPT_POLYGON;
   layer.fields = {{"UNIT", 'C', 12, 0}, {"LITHOLOGY", 'C', 60, 0}};
   // Outer rings clockwise; the hole runs clockwise too, as some writers leave it.
@@ -165,8 +165,8 @@ LayerSpec SamplePolygons() {
   return layer;
 }
 
-LayerSpec Outline(std::size_t vertices) {
-  LayerSpec layer;
+LayerContent Outline(std::size_t vertices) {
+  LayerContent layer;
   layer.shapeType = SHPT_POLYGON;
   layer.fields = {{"NAME", 'C', 30, 0}};
   Ring ring;
@@ -185,8 +185,8 @@ LayerSpec Outline(std::size_t vertices) {
   return layer;
 }
 
-LayerSpec ManyLines(std::size_t vertices, std::size_t features) {
-  LayerSpec layer;
+LayerContent ManyLines(std::size_t vertices, std::size_t features) {
+  LayerContent layer;
   layer.shapeType = SHPT_ARC;
   layer.fields = {{"ID", 'N', 10, 0}};
   const std::size_t per = vertices / features;
@@ -206,8 +206,8 @@ LayerSpec ManyLines(std::size_t vertices, std::size_t features) {
 std::vector<std::string> WriteDamaged(const std::string& folder) {
   const std::string d = folder + "/";
   std::vector<std::string> names;
-  const auto make = [&](const std::string& name, const LayerSpec& spec) {
-    Write(d + name, spec);
+  const auto make = [&](const std::string& name, const LayerContent& content) {
+    Write(d + name, content);
     names.push_back(name);
     return d + name;
   };
@@ -224,9 +224,9 @@ std::vector<std::string> WriteDamaged(const std::string& folder) {
   }
   // 121 shapes, 250 table records.
   {
-    LayerSpec spec = PointsOf(121);
-    for (std::size_t i = 121; i < 250; ++i) spec.rows.push_back({"X" + std::to_string(i)});
-    make("count_mismatch", spec);
+    LayerContent content = PointsOf(121);
+    for (std::size_t i = 121; i < 250; ++i) content.rows.push_back({"X" + std::to_string(i)});
+    make("count_mismatch", content);
   }
   // An index whose header claims about two billion records.
   {
@@ -237,11 +237,11 @@ std::vector<std::string> WriteDamaged(const std::string& folder) {
   }
   // A record that claims a hundred million vertices.
   {
-    LayerSpec spec = PointsOf(0);
-    spec.shapeType = SHPT_ARC;
-    spec.shapes = {Shape{{Ring{{kX0, kY0}, {kX0 + 100, kY0 + 100}}}}};
-    spec.rows = {{"L1"}};
-    const std::string base = make("huge_vertex_count", spec);
+    LayerContent content = PointsOf(0);
+    content.shapeType = SHPT_ARC;
+    content.shapes = {Shape{{Ring{{kX0, kY0}, {kX0 + 100, kY0 + 100}}}}};
+    content.rows = {{"L1"}};
+    const std::string base = make("huge_vertex_count", content);
     std::string shp = ReadBytes(base + ".shp");
     PutLittleEndian(shp, 100 + 8 + 40, 100000000u);  // after type and box: parts, then points
     WriteBytes(base + ".shp", shp);

@@ -17,17 +17,17 @@ struct Shape {
   std::vector<Ring> parts;  // one vertex per part for a point
 };
 
-struct FieldSpec {
+struct FieldContent {
   std::string name;  // at most 10 characters
   char type = 'C';   // 'C' text, 'N' number
   int width = 40;
   int decimals = 0;
 };
 
-struct LayerSpec {
+struct LayerContent {
   int shapeType = 1;  // shapelib's SHPT_* (1 point, 3 line, 5 polygon)
   std::vector<Shape> shapes;
-  std::vector<FieldSpec> fields;
+  std::vector<FieldContent> fields;
   std::vector<std::vector<std::string>> rows;  // the table's bytes, one row per shape
   std::string cpg;                     // the .cpg's text; "" writes none
   std::string languageDriver = "LDID/87";  // the table's code page mark; "" writes byte 0
@@ -41,16 +41,16 @@ std::string GeographicPrj();
 
 // Writes `base`.shp, .shx, .dbf (and .cpg, .prj when given); false when
 // shapelib cannot create them.
-bool Write(const std::string& base, const LayerSpec& layer);
+bool Write(const std::string& base, const LayerContent& layer);
 
 // Ready-made layers, in UTM coordinates of one small survey area.
-LayerSpec SamplePoints();    // sample sites, UTF-8 text with a .cpg
-LayerSpec SampleLines();     // faults, Windows-1252 text, no .cpg (language driver 87)
-LayerSpec SamplePolygons();  // geology units, one with a hole (clockwise, against the rule)
+LayerContent SamplePoints();    // sample sites, UTF-8 text with a .cpg
+LayerContent SampleLines();     // faults, Windows-1252 text, no .cpg (language driver 87)
+LayerContent SamplePolygons();  // geology units, one with a hole (clockwise, against the rule)
 // One polygon of `vertices` vertices, a wavy outline.
-LayerSpec Outline(std::size_t vertices);
+LayerContent Outline(std::size_t vertices);
 // A line layer of `vertices` vertices in `features` lines.
-LayerSpec ManyLines(std::size_t vertices, std::size_t features);
+LayerContent ManyLines(std::size_t vertices, std::size_t features);
 
 // The damaged kinds, each a layer folder `folder/NAME.*` (folder made by the
 // caller). Returns the names written.

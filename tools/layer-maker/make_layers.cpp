@@ -37,9 +37,9 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   struct Named {
     const char* name;
-    layermaker::LayerSpec spec;
+    layermaker::LayerContent content;
   };
-  layermaker::LayerSpec markup = layermaker::SamplePoints();
+  layermaker::LayerContent markup = layermaker::SamplePoints();
   markup.rows[0][1] = "<script>alert(1)</script><b>bold</b>";
   Named samples[] = {{"markup", markup},
                      {"sample_sites", layermaker::SamplePoints()},
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
                      {"outline", layermaker::Outline(seeds ? 200 : 200000)}};
   std::vector<std::string> names;
   for (const Named& s : samples) {
-    if (!layermaker::Write(work + "/" + s.name, s.spec)) {
+    if (!layermaker::Write(work + "/" + s.name, s.content)) {
       std::fprintf(stderr, "make_layers: cannot write %s\n", s.name);
       return 1;
     }
