@@ -5,8 +5,9 @@
 # missing (as root) or says exactly what to install (otherwise).
 
 # Compiler, CMake, Qt 6 Widgets and libjpeg-turbo; Qt's Wayland plugin and
-# patchelf for the disc's self-contained program.
-BUILD_PACKAGES="cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev pkg-config qt6-wayland patchelf"
+# patchelf for the disc's self-contained program; shapelib, with which the
+# publisher's tools read the disc's GIS layers.
+BUILD_PACKAGES="cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev pkg-config qt6-wayland patchelf libshp-dev"
 # What the program hands documents and addresses to, and a font for its text.
 RUN_PACKAGES="xdg-utils fonts-dejavu-core fonts-liberation2"
 # A virtual X server, a window manager and the tools to find, close and

@@ -62,6 +62,10 @@ namespace checker {
 // program not at the root (yet)         info      the disc build puts it there
 // start page links not matching         warning   a browser user sees old lists or dead
 // the content (index.html, start/)                links; no start page is no finding
+// GIS layer damaged (a file missing,   error     a user's GIS program refuses the layer or
+// cut short, records unreadable,                  shows only part of it
+// table and shapes not matching)
+// GIS layer without a .prj             warning   a GIS program cannot place it
 // accept line that matches no finding   warning   a stale entry, which would hide the next one
 // accept file unreadable or malformed   error     what the publisher accepts is unknown
 
@@ -114,5 +118,6 @@ void CheckPhotoIndexTo(const std::string& root, const CheckOptions& options,
 void CheckNamesTo(const std::string& root, const CheckOptions& options,
                   FindingSink& out);                                  // name_checks.cpp
 void CheckStartPageTo(const std::string& root, FindingSink& out);     // start_page_checks.cpp
+void CheckLayersTo(const std::string& root, FindingSink& out);        // layer_checks.cpp
 
 }  // namespace checker

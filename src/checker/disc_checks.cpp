@@ -57,6 +57,7 @@ void CheckDisc(std::string_view folder, const CheckOptions& options, FindingSink
   CheckPhotoIndexTo(root, options, sink);
   CheckNamesTo(root, options, sink);
   CheckStartPageTo(root, sink);
+  CheckLayersTo(root, sink);
   if (!accept.present) return;
   filter.Finish();
   if (!accept.read.ok())
@@ -90,6 +91,9 @@ Findings CheckNames(const std::string& root, const CheckOptions& options) {
 }
 Findings CheckStartPage(const std::string& root) {
   return Collect([&](FindingSink& out) { CheckStartPageTo(root, out); });
+}
+Findings CheckLayers(const std::string& root) {
+  return Collect([&](FindingSink& out) { CheckLayersTo(root, out); });
 }
 Findings CheckProgram(const std::string& root) {
   return Collect([&](FindingSink& out) { CheckProgramTo(root, out); });

@@ -55,6 +55,10 @@ Findings CheckNames(const std::string& root, const CheckOptions& options = {});
 // content; none at all is no finding.
 Findings CheckStartPage(const std::string& root);
 
+// The GIS layers (every .shp): damaged ones, with the file and record, and
+// those without a projection file.
+Findings CheckLayers(const std::string& root);
+
 // The program itself at the root, when it is there already.
 Findings CheckProgram(const std::string& root);
 

@@ -309,6 +309,7 @@ std::string ViewerPage(const DiscView& disc) {
       body += FileError();
     }
   }
+  body += LayersLink(disc);
   return Page(disc, "viewer.html", "Viewer", body);
 }
 
@@ -571,6 +572,7 @@ DiscView ReadDisc(const std::string& root) {
   disc.setupPrograms.push_back(
       Fixed(root, "Acrobat Reader (PDF reader)", InstallerRelativePath(kAcrobatReaderSetup)));
   disc.gallery = ReadGallery(root);
+  disc.layers = layers::ReadLayers(root);
   return disc;
 }
 
@@ -584,10 +586,16 @@ std::vector<PageFile> MakePages(const DiscView& disc) {
   pages.push_back({f + "database.html", DatabasePage(disc)});
   pages.push_back({f + "readme.html", ReadmePage(disc)});
   pages.push_back({f + "about.html", AboutPage(disc)});
-  pages.push_back({f + "style.css", std::string(kStyle)});
+  pages.push_back({f + "style.css", std::string(kStyle) + std::string(LayersStyle())});
   pages.push_back({f + "logo.bmp", std::string(reinterpret_cast<const char*>(kStartPageLogo),
                                                kStartPageLogoSize)});
+  for (PageFile& page : LayerPages(disc)) pages.push_back(std::move(page));
   return pages;
+}
+
+std::string SitePage(const DiscView& disc, std::string_view current, std::string_view heading,
+                     const std::string& body) {
+  return Page(disc, current, heading, body);
 }
 
 bool WritePages(const std::vector<PageFile>& pages, const std::string& outputFolder,

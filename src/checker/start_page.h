@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "checker/layers.h"
+
 namespace startpage {
 
 // The folder of the pages, beside index.html.
@@ -93,6 +95,7 @@ struct DiscView {
   std::vector<DiscFile> tables;
   std::vector<DiscFile> setupPrograms;
   Gallery gallery;
+  std::vector<layers::Layer> layers;  // the disc's GIS layers (layers_page.h)
 };
 
 // Reads the disc the way the program does, and names the small pictures
@@ -120,6 +123,18 @@ std::vector<PageFile> MakePages(const DiscView& disc);
 // as markup can never become a program.
 inline constexpr std::string_view kContentPolicy =
     "default-src 'none'; img-src 'self'; style-src 'self'; base-uri 'none'; form-action 'none'";
+
+// A page of start/ with the site's head, header and footer around `body`;
+// `current` is the menu entry it belongs to ("viewer.html" ...).
+std::string SitePage(const DiscView& disc, std::string_view current, std::string_view heading,
+                     const std::string& body);
+
+// The GIS layers' part of the site, made in layers_page.cpp (layers_page.h
+// has the rest of it): start/layers.html and a page per layer, the Viewer
+// page's paragraph that leads there, and their part of the style sheet.
+std::vector<PageFile> LayerPages(const DiscView& disc);
+std::string LayersLink(const DiscView& disc);
+std::string_view LayersStyle();
 
 // Writes the pages under `outputFolder` (a host path), making start/; false
 // with `error` set when a file cannot be written.

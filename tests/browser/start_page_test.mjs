@@ -4,9 +4,10 @@
 // them), every link takes the keyboard focus visibly, and axe-core finds no
 // WCAG 2.2 AA violation. Every page carries a policy that forbids scripts. The
 // photos page embeds small pictures of their stated size that link the
-// originals, and a portrait stored on its side stands upright in it.
-// Screenshots of the menu and the gallery at a phone's and a desktop's width
-// go to SHOT_DIR.
+// originals, and a portrait stored on its side stands upright in it. The GIS
+// layers' pages: a drawing that is not empty, the tables' text as rendered,
+// damaged layers named, markup shown as text. Screenshots of the menu, the
+// gallery and the layers at a phone's and a desktop's width go to SHOT_DIR.
 //
 // Usage: node start_page_test.mjs DISC LISTS.json SHOT_DIR [MARKUP_DISC]
 import fs from 'node:fs';
@@ -50,6 +51,16 @@ function fileOf(href) {
   const u = new URL(href);
   if (u.protocol !== 'file:') return null;
   return fileURLToPath(u.origin === 'null' ? 'file://' + u.pathname : u.href.split('#')[0]);
+}
+
+// axe-core, WCAG 2.2 AA.
+async function axeCheck(page, rel) {
+  await page.evaluate(axeSource);
+  const result = await page.evaluate(() => axe.run(document, {
+    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'] },
+  }));
+  for (const v of result.violations)
+    fail(`${rel}: axe ${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
 }
 
 async function checkPage(url, seen, queue) {
@@ -118,13 +129,7 @@ async function checkPage(url, seen, queue) {
   }
   if (reached.size < links) fail(`${rel}: Tab reaches ${reached.size} of ${links} links`);
   if (!visible) fail(`${rel}: a focused link shows no outline`);
-  // axe-core, WCAG 2.2 AA.
-  await page.evaluate(axeSource);
-  const result = await page.evaluate(() => axe.run(document, {
-    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'] },
-  }));
-  for (const v of result.violations)
-    fail(`${rel}: axe ${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
+  await axeCheck(page, rel);
   await page.close();
   return rel;
 }
@@ -137,7 +142,8 @@ const visited = [];
 while (queue.length) visited.push(await checkPage(queue.shift(), seen, queue));
 console.log('pages: ' + visited.join(', '));
 for (const want of ['start/report.html', 'start/viewer.html', 'start/photos.html',
-  'start/database.html', 'start/readme.html', 'start/about.html'])
+  'start/database.html', 'start/readme.html', 'start/about.html', 'start/layers.html',
+  'start/layer-1.html', 'start/layer-2.html', 'start/layer-3.html'])
   if (!visited.includes(want)) fail(`${want} is not reached from index.html`);
 
 // --- the lists are the program's -----------------------------------------------
@@ -256,9 +262,93 @@ if (markupDisc) {
   await reader.close();
 }
 
+// --- the GIS layers -------------------------------------------------------------
+// What a layer page shows: its drawing's size on screen and what is drawn in
+// it, its title, and its table's cells as rendered.
+async function layerPage(url) {
+  const page = await open(url);
+  const r = await page.evaluate(() => {
+    const svg = document.querySelector('main svg.map');
+    const box = svg ? svg.getBoundingClientRect() : null;
+    const drawn = svg ? [...svg.querySelectorAll('path')].map((p) => p.getBBox())
+      .reduce((a, b) => a + b.width + b.height, 0) : 0;
+    return {
+      h1: document.querySelector('h1').textContent,
+      svg: box ? { w: box.width, h: box.height, drawn,
+        title: svg.querySelector('title') ? svg.querySelector('title').textContent : '',
+        desc: svg.querySelector('desc') ? svg.querySelector('desc').textContent : '',
+        label: svg.getAttribute('aria-labelledby') } : null,
+      cells: [...document.querySelectorAll('main table tbody tr')].map((tr) =>
+        [...tr.querySelectorAll('td')].map((td) => td.innerText)),
+      text: document.body.innerText,
+      elements: document.querySelectorAll('main script, main b').length,
+      links: [...document.querySelectorAll('main ul.files a')].map((a) => a.href),
+    };
+  });
+  await page.close();
+  return r;
+}
+{
+  const viewer = await open(rootUrl + 'start/viewer.html');
+  const toLayers = await viewer.evaluate(() => [...document.querySelectorAll('main a')]
+    .some((a) => a.getAttribute('href') === 'layers.html'));
+  if (!toLayers) fail('the Viewer page does not lead to the layers page');
+  await viewer.close();
+  const want = {
+    'Layer geology': [['Ag', 'Granodiorite <massive>'], ['Mv', 'Mafic volcanics & tuff'], ['Qv', 'Quartz stockwork']],
+    'Layer faults': [['Tarsk fault', 'normal'], ['Br\u00e4nn shear zone \u2013 north', 'shear']],
+  };
+  for (const n of [1, 2, 3]) {
+    const r = await layerPage(rootUrl + `start/layer-${n}.html`);
+    if (!r.svg || !(r.svg.w > 100 && r.svg.h > 100 && r.svg.drawn > 100))
+      fail(`layer-${n}: the drawing is missing or empty (${JSON.stringify(r.svg)})`);
+    else if (!r.svg.title || !r.svg.desc.includes('north up') || !r.svg.label)
+      fail(`layer-${n}: the drawing has no title and description`);
+    if (r.links.length < 4) fail(`layer-${n}: links ${r.links.length} files`);
+    for (const href of r.links) if (!fs.existsSync(fileOf(href))) fail(`layer-${n}: ${href} is no file`);
+    if (want[r.h1] && !eq(r.cells, want[r.h1])) fail(`${r.h1}: table ${JSON.stringify(r.cells)}`);
+    if (r.h1 === 'Layer sample_sites' && !r.text.includes('Mafic volcanic, \u00e9pidote-altered'))
+      fail('sample_sites: the UTF-8 text of its table is not shown as written');
+    if (!r.text.includes('NAD_1983_UTM_Zone_15N')) fail(`layer-${n}: no projection named`);
+  }
+  const overview = await open(rootUrl + 'start/layers.html');
+  const o = await overview.evaluate(() => ({
+    overviews: document.querySelectorAll('main figure svg.map').length,
+    legend: [...document.querySelectorAll('ul.legend li')].map((li) => li.innerText),
+  }));
+  if (o.overviews !== 1 || o.legend.length !== 3) fail(`layers overview: ${JSON.stringify(o)}`);
+  await overview.close();
+}
+if (markupDisc) {
+  const base = pathToFileURL(fs.realpathSync(markupDisc) + '/start/').href;
+  const page = await open(base + 'layers.html');
+  const r = await page.evaluate(() => ({
+    text: document.body.innerText,
+    pages: Object.fromEntries([...document.querySelectorAll('ul.layers a')].map((a) => [a.textContent, a.href])),
+  }));
+  for (const said of ['its index file .shx is missing', 'its table file .dbf is missing',
+    'the file ends in the middle of record 121', 'the table has 250 records, the shapes 121'])
+    if (!r.text.includes(said)) fail(`the damaged layers' page does not say "${said}"`);
+  await axeCheck(page, 'markup start/layers.html');
+  await page.close();
+  if (!r.pages.markup) fail('no page of the markup layer');
+  else {
+    const m = await layerPage(r.pages.markup);
+    if (m.elements !== 0) fail('markup in a layer\'s table became elements');
+    if (!m.cells.length || m.cells[0][1] !== '<script>alert(1)</script><b>bold</b>')
+      fail(`markup in a layer's table not shown as text: ${JSON.stringify(m.cells[0])}`);
+  }
+  if (!r.pages.outline) fail('no page of the 200,000-vertex outline');
+  else {
+    const o = await layerPage(r.pages.outline);
+    if (!o.svg || !(o.svg.drawn > 100)) fail('the outline is not drawn');
+  }
+}
+
 // --- screenshots ---------------------------------------------------------------
 fs.mkdirSync(shotDir, { recursive: true });
-for (const [name, url] of [['menu', 'index.html'], ['photos', 'start/photos.html']]) {
+for (const [name, url] of [['menu', 'index.html'], ['photos', 'start/photos.html'],
+  ['layers', 'start/layers.html'], ['layer-geology', 'start/layer-2.html']]) {
   for (const width of [390, 1440]) {
     const page = await open(rootUrl + url, width);
     await page.evaluate(async () => {

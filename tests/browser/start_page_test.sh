@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Usage: start_page_test.sh CMAKE BUILD_DIR XORRISO IMAGE STARTPAGE DEMO_DISC PORTRAIT
+# Usage: start_page_test.sh CMAKE BUILD_DIR XORRISO IMAGE STARTPAGE DEMO_DISC PORTRAIT MAKE_LAYERS
 #
 # Masters the demo image, extracts it as a user sees it, and opens its start
 # page in headless Chromium (start_page_test.mjs). A copy of the demo content
-# with a caption made of markup, and a portrait stored on its side with Exif
-# orientation 6 (PORTRAIT), gets its own start page for the same run, whose
-# photos page Firefox ESR then shows headless: with its policy it looks as
-# it does without one, and its pictures show.
+# with a caption made of markup, a portrait stored on its side with Exif
+# orientation 6 (PORTRAIT), and the layer maker's layers (one with markup in
+# its table, the damaged kinds) gets its own start page for the same run,
+# whose photos page Firefox ESR then shows headless: with its policy it looks
+# as it does without one, and its pictures show.
 # Exit 77 (skipped) when Chromium or npm is missing, unless the test command
 # requires every tool (TESSEL_REQUIRE_TOOLS).
 set -euo pipefail
 
-cmake="$1" build="$2" xorriso="$3" image="$4" startpage="$5" demo="$6" portrait="$7"
+cmake="$1" build="$2" xorriso="$3" image="$4" startpage="$5" demo="$6" portrait="$7" make_layers="$8"
 here=$(CDPATH='' cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd -P)
 chromium=${CHROMIUM:-/usr/bin/chromium}
 
@@ -43,6 +44,7 @@ work=$(mktemp -d)
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 
 "$cmake" --build "$build" --target iso
+"$cmake" --build "$build" --target make_layers
 [[ -s "$image" ]] || { echo "FAIL: no image at $image" >&2; exit 1; }
 "$xorriso" -osirrox on -indev "$image" -extract / "$work/disc" 2>"$work/xorriso.log" ||
   { cat "$work/xorriso.log" >&2; exit 1; }
@@ -57,6 +59,7 @@ cp "$figures/oc_001.jpg" "$figures/x #1%.jpg"
 printf 'x #1%%.jpg;yes;no;no;no;no;<script>alert(1)</script><b>bold</b>\r\n' >>"$figures/photogallery.txt"
 cp "$portrait" "$figures/side.jpg"
 printf 'side.jpg;no;no;no;no;yes;A portrait stored on its side\r\n' >>"$figures/photogallery.txt"
+"$make_layers" "$work/markup/GIS test" >/dev/null
 "$startpage" "$work/markup" "$work/markup"
 
 node "$modules/start_page_test.mjs" "$work/disc" "$work/lists.json" "$build/browser/screens" "$work/markup"

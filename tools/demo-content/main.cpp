@@ -10,7 +10,7 @@
 //
 // It writes resources/{logo-glyph.bmp,about-logo.jpg,tesselcd.png,tesselcd.ico}
 // and the generated files under demo-disc/ (home.jpg, the publications, the
-// appendices, the readme files). Nothing else is touched or deleted, and the
+// appendices, the readme files, the GIS layers in Bedrock/GIS). Nothing else is touched or deleted, and the
 // photo gallery list is only created when it is missing.
 //
 // Runs are repeatable: fixed seeds, no clocks (the PDF creation date is fixed).
@@ -24,6 +24,7 @@
 #include <exception>
 
 #include "disc_files.h"
+#include "layers.h"
 #include "output.h"
 #include "pictures.h"
 
@@ -53,6 +54,7 @@ int main(int argc, char* argv[]) {
     demo::Output disc(root + QStringLiteral("/demo-disc"));
     disc.Write(QStringLiteral("home.jpg"), demo::EncodeBaselineJpeg(demo::DrawHomeScene(), 90));
     demo::WriteDiscTree(disc);
+    demo::WriteLayers(root + QStringLiteral("/demo-disc"));
 
     for (const demo::Output* out : {&resources, &disc}) {
       for (const QString& file : out->written()) {
