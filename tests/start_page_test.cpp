@@ -291,7 +291,9 @@ TEST(StartPageDemoDisc, EveryPageForbidsScripts) {
     EXPECT_EQ(page.bytes.find("<script"), std::string::npos) << page.path;
     EXPECT_EQ(page.bytes.find(" style=\""), std::string::npos) << page.path << ": inline styles";
   }
-  EXPECT_EQ(html, 7);
+  // The seven pages of the site, the layers' page and one for each of the
+  // demo disc's three layers.
+  EXPECT_EQ(html, 7 + 1 + 3);
 }
 
 }  // namespace
