@@ -103,7 +103,7 @@ for name in "${planted[@]}"; do
     echo "EXPORTS"
     awk -v d="$name.dll" '$2 == d && $3 !~ /^#/ { print "  " $3 " = planted_stub" }' "$work/imports.txt" | sort -u
   } >"$work/$name.def"
-  mingw_gcc -shared -DPLANTED_NAME="\"$name\"" -o "$folder/$name.dll" "$here/planted-dll.c" "$work/$name.def" ||
+  mingw_gcc -shared -o "$folder/$name.dll" "$here/planted-dll.c" "$work/$name.def" ||
     cannot "the planted $name.dll did not build ($work/build.log)"
   first=$(awk -v d="$name.dll" '$2 == d && $3 !~ /^#/ { print $3; exit }' "$work/imports.txt")
   control_refs+="extern void $first(void);"$'\n'"void *use_$name = (void *)&$first;"$'\n'
@@ -119,13 +119,12 @@ mingw_gcc -o "$folder/planting-control.exe" "$work/control.c" "${control_libs[@]
 # DLL that leaves its own mark, and a qt.conf that points Qt at another set.
 plugin_kinds=(platforms styles imageformats iconengines platformthemes accessible generic
   platforminputcontexts networkinformation tls)
-qt_places=("" plugins/ linux-libraries/plugins/ qt-plugins/)
-for place in "${qt_places[@]}"; do
+mingw_gcc -shared -o "$work/qplanted.dll" "$here/planted-dll.c" ||
+  cannot "the planted plugin did not build ($work/build.log)"
+for place in "" plugins/ linux-libraries/plugins/ qt-plugins/; do
   for kind in "${plugin_kinds[@]}"; do
     mkdir -p "$folder/$place$kind"
-    mingw_gcc -shared -DPLANTED_NAME="\"qt-plugin-${place//\//-}$kind\"" \
-      -o "$folder/$place$kind/qplanted.dll" "$here/planted-dll.c" ||
-      cannot "the planted plugin did not build ($work/build.log)"
+    cp "$work/qplanted.dll" "$folder/$place$kind/"
   done
 done
 printf '[Paths]\nPrefix=.\nPlugins=qt-plugins\n' | tee "$folder/qt.conf" >"$folder/qt6.conf"
@@ -140,9 +139,12 @@ marks="$prefix/drive_c/tessel-marks"
 # --- the control program -------------------------------------------------------------
 rm -rf "$marks"
 (cd "$folder" && wine "$win_folder\\planting-control.exe" >"$work/control.log" 2>&1) || true
+# marked NAME: the DLL planted as NAME.dll beside the program left its mark
+# (the loader may spell the name in another letter case).
+marked() { [[ -n $(find "$marks" -maxdepth 1 -iname "${win_folder//[\\:]/_}_$1.dll.txt" 2>/dev/null) ]]; }
 missing=()
 for name in "${planted[@]}"; do
-  [[ -f $marks/$name.txt ]] || missing+=("$name")
+  marked "$name" || missing+=("$name")
 done
 if ((${#missing[@]} == 0)); then
   pass "control: a program in the same folder importing them the ordinary way loads all ${#planted[@]} planted DLLs"
@@ -178,7 +180,7 @@ wineserver -k 2>/dev/null || true
 
 marked=()
 shopt -s nullglob
-for mark in "$marks"/*.txt; do marked+=("$(basename "$mark" .txt) ($(tr -d '\0' <"$mark"))"); done
+for mark in "$marks"/*.txt; do marked+=("$(basename "$mark" .txt) (into $(tr -d '\0' <"$mark"))"); done
 shopt -u nullglob
 if ((${#marked[@]} == 0)); then
   pass "no planted DLL or plugin loaded into the program (no mark written)"
@@ -188,8 +190,8 @@ fi
 
 # Wine's loader names each DLL it loads with its path (+loaddll). In the
 # trace, names are lower-cased and every run of backslashes is one slash.
-sed 's/\\\\*/\//g' "$trace" | tr 'A-Z' 'a-z' >"$work/trace.lower"
-folder_lower=$(tr 'A-Z' 'a-z' <<<"${win_folder//\\//}")
+sed 's/\\\\*/\//g' "$trace" | tr '[:upper:]' '[:lower:]' >"$work/trace.lower"
+folder_lower=$(tr '[:upper:]' '[:lower:]' <<<"${win_folder//\\//}")
 from_folder=$(grep -o "loaded l\"[^\"]*\"" "$work/trace.lower" | grep -F "\"$folder_lower/" |
   grep -vF "\"$folder_lower/tesselcd.exe\"" | sort -u || true)
 from_system=()
@@ -205,10 +207,10 @@ fi
 # The file trace: the program's folder is seen (the program reads its disc's
 # files there), but no Qt configuration or plugin folder in it, nor beside the
 # unix path Wine maps it to.
-unix_lower=$(tr 'A-Z' 'a-z' <<<"$folder")
+unix_lower=$(tr '[:upper:]' '[:lower:]' <<<"$folder")
 seen=$(grep -cF -e "$folder_lower/home.jpg" -e "$unix_lower/home.jpg" "$work/trace.lower" || true)
 names="qt\.conf|qt6\.conf|qtlogging\.ini|plugins|linux-libraries|qt-plugins|$(IFS='|'; echo "${plugin_kinds[*]}")"
-looked=$(grep -oE "($(sed 's/[.]/\\./g' <<<"$folder_lower")|$(sed 's/[.]/\\./g' <<<"$unix_lower"))/($names)([/\"' ]|\$)[^\"' ]*" \
+looked=$(grep -oE "(${folder_lower//./\\.}|${unix_lower//./\\.})/($names)([/\"' ]|\$)[^\"' ]*" \
   "$work/trace.lower" | sort -u || true)
 if ((seen == 0)); then
   flunk "the file trace does not show the program reading its folder (home.jpg): it cannot show what else it reads there ($trace)"
