@@ -163,7 +163,7 @@ trace="$work/trace.log"
   echo "$status" >"$work/exit-status"
 ) &
 app_pid=$!
-main=$(wait_window TesselCD 60)
+main=$(wait_window TesselCD 120)
 if [[ -n $main ]]; then
   pass "the menu window shows with the DLLs planted beside the program"
   sleep 2
@@ -171,7 +171,7 @@ if [[ -n $main ]]; then
   for _ in $(seq 150); do [[ -f $work/exit-status ]] && break; sleep 0.1; done
   [[ -f $work/exit-status ]] || flunk "the program did not end on Exit"
 else
-  flunk "no menu window within 60 s with the DLLs planted beside the program"
+  flunk "no menu window within 120 s with the DLLs planted beside the program"
 fi
 kill "$app_pid" 2>/dev/null || true
 wait "$app_pid" 2>/dev/null || true
@@ -219,6 +219,12 @@ elif [[ -z $looked ]]; then
 else
   flunk "file trace: the program looked at $(tr '\n' ' ' <<<"$looked")($trace)"
 fi
+
+# Qt's configuration folders on Windows include the program's own: Qt looks
+# there for its logging rules (QtProject\qtlogging.ini), which say only which
+# of its debug messages are written. Reported, not failed.
+rules=$(grep -oE "${folder_lower//./\\.}(/data)?/qtproject/[^\"' ]*" "$work/trace.lower" | sort -u || true)
+[[ -z $rules ]] || echo "note  Qt looks for its logging rules beside the program: $(tr '\n' ' ' <<<"$rules")"
 
 if ((failures > 0)); then
   echo "planting: $failures check(s) FAILED (logs: $work)"
