@@ -210,8 +210,8 @@ fi
 unix_lower=$(tr '[:upper:]' '[:lower:]' <<<"$folder")
 seen=$(grep -cF -e "$folder_lower/home.jpg" -e "$unix_lower/home.jpg" "$work/trace.lower" || true)
 names="qt\.conf|qt6\.conf|qtlogging\.ini|plugins|linux-libraries|qt-plugins|$(IFS='|'; echo "${plugin_kinds[*]}")"
-looked=$(grep -oE "(${folder_lower//./\\.}|${unix_lower//./\\.})/($names)([/\"' ]|\$)[^\"' ]*" \
-  "$work/trace.lower" | sort -u || true)
+looked=$(grep -oE "(${folder_lower//./\\.}|${unix_lower//./\\.})/($names)([/\"' ,)]|\$)[^\"' ,)]*" \
+  "$work/trace.lower" | tr -d '"' | sort -u || true)
 if ((seen == 0)); then
   flunk "the file trace does not show the program reading its folder (home.jpg): it cannot show what else it reads there ($trace)"
 elif [[ -z $looked ]]; then
