@@ -11,10 +11,15 @@
 # menu window and ends on "Exit"; the trace shows it reading its disc's files
 # beside it and looking at none of the planted ones, and no mark is left.
 # (The program has no run path either: linux_program_test.sh.)
-# Usage: nothing_beside.sh PROGRAM DEMO_DISC_DIR
+#
+# With "bundled", PROGRAM is the developers' build, whose run path and plugin
+# search name its own bundle folder beside it (linux-libraries/): nothing is
+# planted there and a look there is its own; the rest holds for it too.
+# Usage: nothing_beside.sh PROGRAM DEMO_DISC_DIR [bundled]
 set -euo pipefail
 program=$1
 demo=$2
+bundled=${3:-}
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/e2e/common.sh
@@ -48,15 +53,19 @@ plant() {
 kinds=(platforms platformthemes platforminputcontexts xcbglintegrations imageformats iconengines
   styles accessible accessiblebridge generic wayland-shell-integration wayland-decoration-client
   wayland-graphics-integration-client)
-for place in "" plugins/ linux-libraries/plugins/ qt-plugins/; do
+places=("" plugins/ qt-plugins/)
+[[ -n $bundled ]] || places+=(linux-libraries/plugins/)
+for place in "${places[@]}"; do
   for kind in "${kinds[@]}"; do
     plant "plugin-${place//\//-}$kind" "$place$kind/libqplanted.so"
   done
 done
-for library in libQt6Core.so.6 libQt6Gui.so.6 libQt6Widgets.so.6 libxcb.so.1 libfontconfig.so.1 \
-  libX11.so.6 libwayland-client.so.0 libxkbcommon.so.0 libjpeg.so.62; do
-  plant "library-$library" "linux-libraries/$library"
-done
+if [[ -z $bundled ]]; then
+  for library in libQt6Core.so.6 libQt6Gui.so.6 libQt6Widgets.so.6 libxcb.so.1 libfontconfig.so.1 \
+    libX11.so.6 libwayland-client.so.0 libxkbcommon.so.0 libjpeg.so.62; do
+    plant "library-$library" "linux-libraries/$library"
+  done
+fi
 printf '[Paths]\nPrefix=.\nPlugins=qt-plugins\n' | tee "$disc/qt.conf" >"$disc/qt6.conf"
 printf '[Rules]\n*.debug=true\n' >"$disc/qtlogging.ini"
 
@@ -75,7 +84,8 @@ e2e_expect_exit
 [[ -s $trace ]] || fail "strace wrote no trace"
 grep -qE "\"($disc/)?home\.jpg\"" "$trace" ||
   fail "the trace does not show the program reading home.jpg beside it: it cannot show what else it reads there"
-names="qt\.conf|qt6\.conf|qtlogging\.ini|plugins|linux-libraries|qt-plugins|$(IFS='|'; echo "${kinds[*]}")"
+names="qt\.conf|qt6\.conf|qtlogging\.ini|plugins|qt-plugins|$(IFS='|'; echo "${kinds[*]}")"
+[[ -n $bundled ]] || names+="|linux-libraries"
 looked=$(grep -oE "\"($disc/)?($names)(/[^\"]*)?\"" "$trace" | sort -u || true)
 [[ -z $looked ]] || fail "the program looked at what lies beside it: $(tr '\n' ' ' <<<"$looked")"
 left=$(ls "$marks")
