@@ -74,20 +74,31 @@ trace="$work/trace"
 (cd "$disc" && exec env PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb \
   strace -f -qq -e trace=%file -o "$trace" ./TesselCD) &
 app_pid=$!
-main=$(timeout 30 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) ||
-  fail "main window never appeared"
-menu_click "$main" Exit
-e2e_expect_exit
+main=$(timeout 30 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1 || true)
+problems=()
+if [[ -n $main ]]; then
+  menu_click "$main" Exit
+  e2e_expect_exit
+else
+  problems+=("the menu window never appeared")
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+fi
 
 # Paths in the trace as the program named them: absolute, or relative to its
 # working folder, which is the disc copy.
 [[ -s $trace ]] || fail "strace wrote no trace"
-grep -qE "\"($disc/)?home\.jpg\"" "$trace" ||
-  fail "the trace does not show the program reading home.jpg beside it: it cannot show what else it reads there"
+if [[ -n $main ]] && ! grep -qE "\"($disc/)?home\.jpg\"" "$trace"; then
+  problems+=("the trace does not show the program reading home.jpg beside it: it cannot show what else it reads there")
+fi
 names="qt\.conf|qt6\.conf|qtlogging\.ini|plugins|qt-plugins|$(IFS='|'; echo "${kinds[*]}")"
 [[ -n $bundled ]] || names+="|linux-libraries"
 looked=$(grep -oE "\"($disc/)?($names)(/[^\"]*)?\"" "$trace" | sort -u || true)
-[[ -z $looked ]] || fail "the program looked at what lies beside it: $(tr '\n' ' ' <<<"$looked")"
+[[ -z $looked ]] || problems+=("the program looked at what lies beside it: $(tr '\n' ' ' <<<"$looked")")
 left=$(ls "$marks")
-[[ -z $left ]] || fail "planted libraries were loaded: $(tr '\n' ' ' <<<"$left")"
+[[ -z $left ]] || problems+=("planted libraries were loaded: $(tr '\n' ' ' <<<"$left")")
+if ((${#problems[@]} > 0)); then
+  fail "$(printf '%s; ' "${problems[@]}")"
+fi
 echo "PASS: no qt.conf, qtlogging.ini, plugin or library folder beside the program looked at ($(wc -l <"$trace") calls traced)"
