@@ -5,9 +5,12 @@
 # disc folder such as demo-disc/): the menu window, what each button does, the
 # hand-offs to the shell and the exit code, each dialog's and message box's
 # owner and frame as Windows holds them, and the start-up time under Wine
-# ("wine startup median: N ms"). Screenshots, the window probe's readings and
-# logs go to OUT_DIR (default: a new folder in /tmp). Exit status 1 when a
-# check fails, 2 when the run cannot start. Details and settings: tests/wine/check.sh.
+# ("wine startup median: N ms"); then, from a copy of the disc with DLLs, a
+# qt.conf and plugin folders planted beside the program, that it loads and
+# reads none of them (tests/wine/planting.sh). Screenshots, the window
+# probe's readings and logs go to OUT_DIR (default: a new folder in /tmp).
+# Exit status 1 when a check fails, 2 when the run cannot start. Details and
+# settings: tests/wine/check.sh and tests/wine/planting.sh.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,4 +23,10 @@ source "$repo/scripts/deps.sh"
 ensure_packages ${WINE_TEST_PACKAGES:-wine wine64 xvfb openbox xdotool x11-utils imagemagick tesseract-ocr tesseract-ocr-eng} xorriso \
   gcc-mingw-w64-x86-64-posix
 
-exec "$repo/tests/wine/check.sh" "$@"
+status=0
+"$repo/tests/wine/check.sh" "$@" || status=$?
+# Then the same program beside planted DLLs, a planted qt.conf and plugin
+# folders, none of which it may load or read (OUT_DIR/planting).
+planting=0
+"$repo/tests/wine/planting.sh" "$1" "$2" ${3:+"$3/planting"} || planting=$?
+exit $((status > planting ? status : planting))

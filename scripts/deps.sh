@@ -23,9 +23,11 @@ HEADLESS_PACKAGES="xvfb xdotool x11-utils openbox imagemagick wmctrl"
 # of the start-up benchmark's watcher; the accessibility bus in a private
 # D-Bus session and Python's AT-SPI client, which the accessibility test
 # reads the program with; Weston, whose headless back end the Wayland-only
-# start runs on; Chromium and Firefox ESR, headless, for the disc's start page.
+# start runs on; Chromium and Firefox ESR, headless, for the disc's start
+# page; strace, which watches what the disc's Linux program opens beside
+# itself.
 TEST_PACKAGES="libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev clang libclang-rt-14-dev llvm dpkg-dev ninja-build xorriso osslsigncode openssl debootstrap
-  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-x11 dbus-daemon weston chromium firefox-esr"
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-x11 dbus-daemon weston chromium firefox-esr strace"
 # The start page's browser test drives Chromium from Node with packages from
 # npm's registry: Debian's nodejs and npm only where no node or npm is found,
 # so a newer Node installed from elsewhere is left as it is.

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "app/bundled_plugins.h"
+#include "app/plugin_search.h"
 #include "app/startup_preload.h"
 #include "host/host.h"
 #include "main_window/main_form.h"
@@ -13,7 +13,7 @@
 int main(int, char* argv[]) {
   // Before any thread: it may set a variable of the environment.
   host::AvoidSessionBusAutolaunch();
-  UseBundledPlugins();
+  LimitPluginSearch();
   StartupPreload preload(TForm1::kBackgroundPicture);
   // The program reads no command line: Qt sees only the program's name, so
   // none of its own options (-stylesheet, -platform, -style ...) applies.

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Usage: exe_test.sh TesselCD.exe OBJDUMP
 #
-# The Windows program as it goes on the disc: a 64-bit GUI program whose
-# import table names only DLLs that every Windows has (no C++ runtime, no
-# Qt, no thread library beside it), with its icon, version information and
-# manifest (run as the user, common controls 6, per-monitor DPI awareness).
+# The Windows program as it goes on the disc: a 64-bit GUI program that
+# imports only DLLs of Windows (no C++ runtime, no Qt, no thread library
+# beside it), none of them from the program's folder (the import table holds
+# only DLLs that Windows keeps to the system folder; the rest are imported
+# delayed), with its icon, version information and manifest (run as the
+# user, common controls 6, per-monitor DPI awareness).
 set -uo pipefail
 
 exe=$1
@@ -14,21 +16,44 @@ source "$(dirname "${BASH_SOURCE[0]}")/check_lines.sh"
 
 headers=$("$objdump" -p "$exe") || { echo "FAIL  $exe is not a readable PE file"; exit 1; }
 
-# DLLs that ship with Windows itself (lower case).
-system_dlls=" advapi32.dll authz.dll bcrypt.dll comctl32.dll comdlg32.dll crypt32.dll
-  d2d1.dll d3d11.dll d3d12.dll d3d9.dll dwmapi.dll dwrite.dll dxgi.dll gdi32.dll
-  imm32.dll kernel32.dll mpr.dll msvcrt.dll netapi32.dll ntdll.dll ole32.dll
-  oleaut32.dll setupapi.dll shcore.dll shell32.dll shlwapi.dll user32.dll
-  userenv.dll uxtheme.dll version.dll winmm.dll ws2_32.dll wtsapi32.dll"
-system_dlls=" $(tr -s '[:space:]' ' ' <<<"$system_dlls") "
-imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u)
-foreign=()
-for dll in $imports; do
-  [[ "$dll" == api-ms-win-* || "$system_dlls" == *" $dll "* ]] || foreign+=("$dll")
-done
+# What the program imports, "KIND DLL FUNCTION" a line: KIND "import" (the
+# import table: loaded with the program, searched for before its first line
+# runs) or "delayed" (loaded on first use, after the entry point has limited
+# the search to the system folder).
+here=$(dirname "${BASH_SOURCE[0]}")
+listing=$(perl "$here/pe_imports.pl" "$exe") || { echo "FAIL  $exe: the imports cannot be read"; exit 1; }
+list_of() { grep -v '^#' "$1" | awk 'NF { print tolower($1) }' | sort -u; }
+known=" $(list_of "$here/known_dlls.txt" | tr '\n' ' ') "
+delayable=" $(list_of "$here/../../src/app/delayed_dlls.txt" | tr '\n' ' ') "
+imports=$(awk '$1 == "import" { print $2 }' <<<"$listing" | sort -u)
+delayed=$(awk '$1 == "delayed" { print $2 }' <<<"$listing" | sort -u)
 echo "imports: $(tr '\n' ' ' <<<"$imports")"
-check "imports only Windows' own DLLs" $((${#foreign[@]} > 0)) "${foreign[*]:-}"
+echo "delayed: $(tr '\n' ' ' <<<"$delayed")"
 check "imports at all (a PE import table was read)" $([[ -n "$imports" ]]; echo $?)
+# The import table holds only DLLs that Windows takes from the system folder
+# whatever lies beside the program: its known DLLs and its API sets. A DLL
+# new to the program fails here until it has been looked at: one that
+# every Windows 10 and 11 has goes into src/app/delayed_dlls.txt.
+unknown=()
+for dll in $imports; do
+  [[ "$dll" == api-ms-win-* || "$known" == *" $dll "* ]] || unknown+=("$dll")
+done
+check "import table: only known DLLs and API sets of Windows (tests/windows/known_dlls.txt)" \
+  $((${#unknown[@]} > 0)) "${unknown[*]:-} (import it delayed: src/app/delayed_dlls.txt)"
+unlisted=()
+for dll in $delayed; do
+  [[ "$delayable" == *" $dll "* ]] || unlisted+=("$dll")
+done
+check "delayed imports: only the DLLs of src/app/delayed_dlls.txt" $((${#unlisted[@]} > 0)) "${unlisted[*]:-}"
+# What is to be delayed is never in the import table as well (a library
+# linked by its full path instead of -lNAME would bring it back).
+both=()
+for dll in $imports; do
+  [[ "$delayable" == *" $dll "* ]] && both+=("$dll")
+done
+check "no DLL of src/app/delayed_dlls.txt in the import table" $((${#both[@]} > 0)) "${both[*]:-}"
+[[ -n $delayed ]] && grep -qx 'import kernel32.dll SetDefaultDllDirectories' <<<"$listing"
+check "delayed imports, and the entry point's SetDefaultDllDirectories before them" $?
 
 grep -q 'Magic[[:space:]]*020b' <<<"$headers"
 check "64-bit program (PE32+)" $?

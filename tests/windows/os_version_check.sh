@@ -65,8 +65,9 @@ user32.dll EnableNonClientDpiScaling 100
 
 headers=$("$objdump" -p "$exe") || { echo "FAIL  $exe is not a readable PE file"; exit 1; }
 
-# The imports by name, one "dll function" a line, the DLL in lower case.
-imports=$(awk '/DLL Name:/ { dll = tolower($3) } /^\t[0-9a-f]+\t/ { print dll, $3 }' <<<"$headers")
+# The imports by name, one "dll function" a line, the DLL in lower case:
+# those of the import table and the delayed ones alike.
+imports=$(perl "$(dirname "${BASH_SOURCE[0]}")/pe_imports.pl" "$exe" | awk '{ print $2, $3 }')
 needed=61 because="nothing newer than Windows 7"
 while read -r dll function version; do
   [[ -n "$dll" ]] || continue
