@@ -330,6 +330,25 @@ TEST_F(GalleryTest, ExitAndTheCloseBoxEndTheModalRunAndTheCallerDestroysTheWindo
   EXPECT_TRUE(Boxes().empty());
 }
 
+// The window has no default and no cancel button.
+TEST_F(GalleryTest, EnterAndEscapeDoNothing) {
+  Index("a.jpg;yes;no;no;no;no;x\nb.jpg;yes;no;no;no;no;y\n");
+  Picture("a.jpg", {40, 30});
+  Picture("b.jpg", {30, 40});
+  ModalScript script;
+  script.Then([&](TForm& f) {
+    auto* list = ::Control<TListBox>(f, "jpgListBox");
+    ClickEntry(list, 1);
+    ExpectEnterAndEscapeDoNothing(f);
+    EXPECT_EQ(list->ItemIndex(), 1);
+    EXPECT_EQ(f.findChild<TLabel*>("UnitLabel")->Caption(), "B.JPG");
+    ClickControl(f, "CloseButton");
+  });
+  PhotosButton();
+  EXPECT_EQ(script.Remaining(), 0);
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(GalleryTest, AMissingFirstPictureIsReportedBeforeTheWindowShows) {
   Index("gone.jpg;yes;no;no;no;no;Never seen\nthere.jpg;yes;no;no;no;no;Here\n");
   Picture("there.jpg", {40, 30});
@@ -1077,6 +1096,21 @@ TEST_F(ListBoxTest, OnClickFiresForTheUsersChangesOnly) {
   box_.SetItemIndex(-1);
   EXPECT_EQ(box_.ItemIndex(), -1);
   EXPECT_EQ(box_.Items().Count(), 3);
+}
+
+TEST_F(ListBoxTest, OnlyTheLeftButtonSelects) {
+  box_.SetItemIndex(0);
+  for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+    const QPoint onThird = box_.visualRect(box_.model()->index(2, 0)).center();
+    QTest::mouseClick(box_.viewport(), button, {}, onThird);
+    QTest::mouseDClick(box_.viewport(), button, {}, onThird);
+  }
+  EXPECT_EQ(box_.ItemIndex(), 0);
+  EXPECT_TRUE(clicks_.empty());
+  QTest::mouseDClick(box_.viewport(), Qt::LeftButton, {},
+                     box_.visualRect(box_.model()->index(2, 0)).center());
+  EXPECT_EQ(box_.ItemIndex(), 2);
+  EXPECT_EQ(clicks_, std::vector<int>{2});
 }
 
 TEST_F(ListBoxTest, ItemsAreBytesWithBoundsChecks) {

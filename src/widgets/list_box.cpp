@@ -63,6 +63,30 @@ QItemSelectionModel::SelectionFlags TByteListView::selectionCommand(const QModel
   return flags;
 }
 
+bool TByteListView::LeftButton(const QMouseEvent* event) {
+  if (event->type() == QEvent::MouseMove)
+    return event->buttons() == Qt::NoButton || (event->buttons() & Qt::LeftButton);
+  return event->button() == Qt::LeftButton;
+}
+
+// The other buttons' events are taken here and go no further: not to the
+// view, which would select with them, nor to the form.
+void TByteListView::mousePressEvent(QMouseEvent* event) {
+  if (LeftButton(event)) QListView::mousePressEvent(event);
+}
+
+void TByteListView::mouseMoveEvent(QMouseEvent* event) {
+  if (LeftButton(event)) QListView::mouseMoveEvent(event);
+}
+
+void TByteListView::mouseReleaseEvent(QMouseEvent* event) {
+  if (LeftButton(event)) QListView::mouseReleaseEvent(event);
+}
+
+void TByteListView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (LeftButton(event)) QListView::mouseDoubleClickEvent(event);
+}
+
 // --- TListBoxModel --------------------------------------------------------------
 
 // The texts as bytes in one block. Rows appended by the program are made

@@ -127,6 +127,18 @@ void DoubleClickEntry(QAbstractItemView* list, int row) {
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, EntryCentre(list, row));
 }
 
+void ExpectEnterAndEscapeDoNothing(TForm& form) {
+  QWidget* focused = form.focusWidget();
+  for (QWidget* target : {static_cast<QWidget*>(&form), focused}) {
+    if (!target) continue;
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+      QTest::keyClick(target, key);
+      EXPECT_TRUE(form.isVisible()) << "key " << key;
+      EXPECT_EQ(form.ModalResult(), mrNone) << "key " << key;
+    }
+  }
+}
+
 void HoverEnter(QWidget* w) {
   const QPointF local(2, 2);
   QEnterEvent e(local, w->mapToGlobal(local), w->mapToGlobal(local));

@@ -146,6 +146,11 @@ void PickRadio(QWidget& form, const char* group, int item);
 void ClickEntry(QAbstractItemView* list, int row);
 void DoubleClickEntry(QAbstractItemView* list, int row);
 
+// Enter and Escape, typed on the form and on whatever control holds the
+// focus, for a form with no default and no cancel button: the form stays up,
+// its modal result unset.
+void ExpectEnterAndEscapeDoNothing(TForm& form);
+
 // Sends the events of a pointer moving onto / off a widget.
 void HoverEnter(QWidget* w);
 void HoverLeave(QWidget* w);
