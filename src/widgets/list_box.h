@@ -74,6 +74,20 @@ class TByteListView : public QListView {
 // converted only when they are painted.
 class TListItems {
  public:
+  // A fill of the list: the items added while one lives reach the view in
+  // one insertion when it ends, so a list of any length costs the view one
+  // step. Outside a fill each item added reaches the view at once.
+  class Fill {
+   public:
+    explicit Fill(TListItems& items);
+    ~Fill();
+    Fill(const Fill&) = delete;
+    Fill& operator=(const Fill&) = delete;
+
+   private:
+    TListItems& items_;
+  };
+
   void Clear();
   // Appends at the end.
   void Add(std::string_view item);
@@ -106,8 +120,6 @@ class TListBox : public TByteListView {
   void OnClick(QObject* Sender);
 
  protected:
-  bool event(QEvent* event) override;
-  bool viewportEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

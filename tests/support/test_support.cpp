@@ -110,7 +110,6 @@ void PickRadio(QWidget& form, const char* group, int item) {
 
 namespace {
 QPoint EntryCentre(QAbstractItemView* list, int row) {
-  QApplication::processEvents();
   const QRect r = list->visualRect(list->model()->index(row, 0));
   EXPECT_TRUE(r.isValid()) << "entry " << row;
   return r.center();

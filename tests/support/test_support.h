@@ -141,8 +141,7 @@ void ClickControl(QWidget& form, const char* name);
 void PickRadio(TRadioGroup* group, int item);
 void PickRadio(QWidget& form, const char* group, int item);
 
-// A click (or double click) on the middle of a list's entry `row`, once the
-// list has laid its entries out.
+// A click (or double click) on the middle of a list's entry `row`.
 void ClickEntry(QAbstractItemView* list, int row);
 void DoubleClickEntry(QAbstractItemView* list, int row);
 
