@@ -171,32 +171,3 @@ Presenter* TApplication::SetPresenter(Presenter* presenter) {
 void ShowMessage(const std::string& text) { Application()->ShowMessage(text); }
 
 void MessageBeep(unsigned type) { Application()->Beep(type); }
-
-// --- dispatch ---------------------------------------------------------------
-
-namespace dispatch {
-namespace {
-// Handlers running in the current modal run (or in the program's loop).
-int depth = 0;
-}  // namespace
-
-QEvent::Type HandlersDone() {
-  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-  return type;
-}
-
-bool InHandler() { return depth > 0; }
-
-Scope::Scope() { ++depth; }
-
-Scope::~Scope() {
-  if (--depth > 0) return;
-  if (QWidget* modal = QApplication::activeModalWidget()) {
-    QEvent done(HandlersDone());
-    QApplication::sendEvent(modal, &done);
-  }
-}
-
-ModalRun::ModalRun() : saved_(depth) { depth = 0; }
-ModalRun::~ModalRun() { depth = saved_; }
-}  // namespace dispatch

@@ -249,7 +249,7 @@ int TForm::ShowModal() {
   QPointer<TForm> self(this);
   modal_ = true;
   modalResult_ = mrNone;
-  closePending_ = false;
+  ending_ = Ending::kNone;
   // The window it was opened from owns it for the window system: it stays
   // above that window and has no taskbar entry of its own. (Which object
   // frees it is the creator's business, as before.)
@@ -269,7 +269,6 @@ int TForm::ShowModal() {
   AnnounceModal(this);
   setWindowModality(Qt::ApplicationModal);
   if (!Application()->Terminated()) {
-    dispatch::ModalRun run;
     Show();
     exec();
   }
@@ -282,31 +281,47 @@ int TForm::ShowModal() {
   return modalResult_;
 }
 
-void TForm::SetModalResult(int result) {
-  modalResult_ = result;
-  if (modal_ && result != mrNone && !dispatch::InHandler()) QueueEndModal();
+// --- the close path ----------------------------------------------------------------
+// Close() or SetModalResult() on a modal form asks for the end of its run
+// (AskEnd); outside a handler of the form, and else when its last handler
+// returns (~HandlerRun), one queued call is posted (EndLater), which runs
+// EndModal once control is back in a loop: the close event, the close
+// action, QDialog::done.
+
+TForm::HandlerRun::HandlerRun(TForm* form) : form_(form) { ++form->handlers_; }
+
+TForm::HandlerRun::~HandlerRun() {
+  if (!form_) return;
+  if (--form_->handlers_ == 0 && form_->ending_ == Ending::kAsked) form_->EndLater();
 }
 
-void TForm::QueueEndModal() {
+void TForm::SetModalResult(int result) {
+  modalResult_ = result;
+  if (modal_ && result != mrNone) AskEnd(result);
+}
+
+void TForm::AskEnd(int result) {
+  if (ending_ != Ending::kNone) return;
+  askedResult_ = result;
+  ending_ = Ending::kAsked;
+  if (handlers_ == 0) EndLater();
+}
+
+void TForm::EndLater() {
   // Like a modal loop that looks at the result between two messages: the
-  // form closes once control is back in its loop, not inside the caller.
-  if (endQueued_) return;
-  endQueued_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        endQueued_ = false;
-        EndModal();
-      },
-      Qt::QueuedConnection);
+  // form closes once control is back in a loop, not inside the caller.
+  ending_ = Ending::kQueued;
+  modalResult_ = askedResult_;
+  QMetaObject::invokeMethod(this, [this] { EndModal(); }, Qt::QueuedConnection);
 }
 
 void TForm::EndModal() {
-  if (closing_ || !modal_ || modalResult_ == mrNone || !isVisible()) return;
-  closing_ = true;
+  ending_ = Ending::kNone;
+  if (!modal_ || modalResult_ == mrNone || !isVisible()) return;
+  ending_ = Ending::kClosing;
   TCloseAction action = caHide;
   emit OnClose(this, &action);
-  closing_ = false;
+  ending_ = Ending::kNone;
   if (action == caNone) {
     modalResult_ = mrNone;
     return;
@@ -318,15 +333,10 @@ void TForm::EndModal() {
 }
 
 void TForm::Close() {
-  if (modal_ && dispatch::InHandler()) {
-    closePending_ = true;
-    return;
-  }
-  if (modal_) {
-    SetModalResult(mrCancel);
-    return;
-  }
-  CloseNow();
+  if (modal_)
+    AskEnd(mrCancel);
+  else
+    CloseNow();
 }
 
 void TForm::CloseNow() {
@@ -347,18 +357,6 @@ void TForm::CloseNow() {
 
 void TForm::Release() {
   if (!heldByCaller_) deleteLater();
-}
-
-bool TForm::event(QEvent* event) {
-  if (event->type() == dispatch::HandlersDone()) {
-    if (closePending_ && modal_) {
-      closePending_ = false;
-      modalResult_ = mrCancel;
-    }
-    if (modal_ && modalResult_ != mrNone) QueueEndModal();
-    return true;
-  }
-  return QDialog::event(event);
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
