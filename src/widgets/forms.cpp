@@ -15,10 +15,18 @@
 #include "host/window_frame.h"
 #include "widgets/application.h"
 #include "widgets/dock_layout.h"
+#include "widgets/window_system.h"
 
 namespace {
 
-bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+bool standInScreen = false;
+
+}  // namespace
+
+void windowing::SetStandInScreen(bool standIn) { standInScreen = standIn; }
+bool windowing::StandInScreen() { return standInScreen; }
+
+namespace {
 
 int IntSetting(const QWidget* w, const char* name, int fallback) {
   QVariant v = w->property(name);
@@ -94,9 +102,9 @@ void TForm::ApplyLayoutSettings() {
 // window only after it is shown.
 QMargins TForm::Frame() const {
   if (!windowHandle()) return {};
-  // The offscreen platform's stand-in frame is there from the start (and
-  // never placed by, see PlaceAtFirstFrame); a real one only while shown.
-  if (!isVisible() && !Offscreen()) return {};
+  // A stand-in screen's frame is there from the start (and never placed
+  // by, see PlaceAtFirstFrame); a real one only while shown.
+  if (!isVisible() && !standInScreen) return {};
   // Where the system tells its drawn frame itself (Windows), that frame is
   // the one placed: Qt's leaves out the undrawn resize borders of a sizing
   // frame from every frame, a fixed dialog frame's too, which has none.
@@ -170,7 +178,7 @@ QRect WholeLogicalPixels(const QRect& area, qreal devicePixelRatio) {
 }
 
 QRect TForm::OnScreen(const QRect& outer, bool resizable) const {
-  if (Offscreen()) return outer;
+  if (standInScreen) return outer;
   QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   if (!s || s->availableGeometry().isEmpty()) return outer;
   return FitIntoArea(outer, WholeLogicalPixels(s->availableGeometry(), s->devicePixelRatio()),
@@ -186,7 +194,7 @@ void TForm::setVisible(bool visible) {
       const QSize outer(Width(), Height());
       move(OnScreen(QRect(CentredOrigin(outer), outer), false).topLeft());
     }
-    if (!Offscreen()) {
+    if (!standInScreen) {
       winId();
       if (QWindow* w = windowHandle()) w->installEventFilter(this);
     }
@@ -196,7 +204,7 @@ void TForm::setVisible(bool visible) {
 
 void TForm::Show() {
   show();
-  if (!Offscreen()) raise();
+  if (!standInScreen) raise();
   activateWindow();
   if (!focusWidget()) focusNextChild();
 }
@@ -253,14 +261,12 @@ int TForm::ShowModal() {
   // The window it was opened from owns it for the window system: it stays
   // above that window and has no taskbar entry of its own. (Which object
   // frees it is the creator's business, as before.)
-  QWidget* opener = QApplication::activeModalWidget();
-  if (!opener) opener = QApplication::activeWindow();
-  if (!opener) opener = Application()->MainForm();
+  QWidget* opener = windowing::OpeningWindow();
   // A window of the plain kind is never transient for another on X11: a
   // form shown modally is a dialog window, whatever its frame.
   if (windowType() == Qt::Window && !testAttribute(Qt::WA_WState_Created))
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
-  if (opener && opener != this && !parentWidget() && opener->isVisible()) {
+  if (opener && opener != this && !parentWidget()) {
     winId();
     if (windowHandle() && opener->window()->windowHandle())
       windowHandle()->setTransientParent(opener->window()->windowHandle());
