@@ -93,8 +93,8 @@ class TForm : public QDialog {
   static QPoint CenteredOrigin(const QSize& screen, const QSize& outer);
 
   // The outer bounds `outer` brought wholly onto the usable area of the
-  // form's screen (FitIntoArea). Unchanged offscreen, where the stand-in
-  // screen says nothing about a real one.
+  // form's screen (FitIntoArea). Unchanged on a stand-in screen
+  // (windowing::SetStandInScreen), which says nothing about a real one.
   QRect OnScreen(const QRect& outer, bool resizable) const;
 
   // Runs the creation handler; called once, after the constructor's body.
@@ -148,7 +148,7 @@ class TForm : public QDialog {
   void EndLater();
   void EndModal();
   // The frame's extents as the window system reports them now; none while
-  // the window is hidden or has no frame (offscreen).
+  // the window is hidden (except on a stand-in screen) or has no frame.
   QMargins Frame() const;
   void SetOuterOrigin(const QPoint& origin);
   QPoint CentredOrigin(const QSize& outer) const;
