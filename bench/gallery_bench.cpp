@@ -54,6 +54,7 @@
 #include "widgets/image_aspect.h"
 #include "widgets/list_box.h"
 #include "widgets/radio_group.h"
+#include "widgets/window_system.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
@@ -590,6 +591,7 @@ int main(int argc, char** argv) {
 #endif
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  windowing::SetStandInScreen(QApplication::platformName() == QLatin1String("offscreen"));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Data();

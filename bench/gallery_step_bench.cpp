@@ -30,6 +30,7 @@
 #include "widgets/application.h"
 #include "widgets/image_aspect.h"
 #include "widgets/list_box.h"
+#include "widgets/window_system.h"
 
 namespace fs = std::filesystem;
 
@@ -158,6 +159,7 @@ void BM_GalleryStep(benchmark::State& state) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  windowing::SetStandInScreen(QApplication::platformName() == QLatin1String("offscreen"));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // One run of each: the steps are the repetitions.

@@ -166,6 +166,20 @@ TEST_F(DatabaseTest, ExitAndTheCloseBoxLeaveTheCurrentFolderAlone) {
   EXPECT_TRUE(app_->presenter.boxes.empty());
 }
 
+// The dialog has no default and no cancel button.
+TEST_F(DatabaseTest, EnterAndEscapeDoNothing) {
+  Start();
+  const int result = WithDialog([&](TDatabaseForm& f) {
+    Pick(f, 2);
+    ExpectEnterAndEscapeDoNothing(f);
+    EXPECT_EQ(Group(f)->ItemIndex(), 2);
+    Click(f, "CloseButton");
+  });
+  EXPECT_EQ(result, mrCancel);
+  EXPECT_TRUE(app_->shell.calls.empty());
+  EXPECT_TRUE(app_->presenter.boxes.empty());
+}
+
 TEST_F(DatabaseTest, WithoutTheAppendicesFolderTheShellStillGetsTheFullPath) {
   Start(false);
   const std::string before = host::GetCurrentDir();

@@ -311,6 +311,40 @@ TEST_F(FileListBoxTest, ADoubleClickIsReportedOnAnEntryAndOnAnEmptyList) {
   EXPECT_EQ(list_.ItemIndex(), -1);
 }
 
+// Only the left button selects and double-clicks: the right and middle ones
+// do nothing on an entry, below the last one or on an empty list.
+TEST_F(FileListBoxTest, OnlyTheLeftButtonSelectsAndDoubleClicks) {
+  disc_.AddFile("Pubs/one.pdf");
+  disc_.AddFile("Pubs/two.pdf");
+  list_.show();
+  QSignalSpy spy(&list_, SIGNAL(OnDblClick(QObject*)));
+  list_.SetDirectory(disc_.Folder() + "Pubs");
+  QWidget* viewport = list_.viewport();
+  const QPoint onFirst = Rect(0).center();
+  const QPoint belowLast = Rect(1).center() + QPoint(0, 60);
+  ASSERT_FALSE(list_.indexAt(belowLast).isValid());
+
+  for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+    SCOPED_TRACE(button == Qt::RightButton ? "right" : "middle");
+    for (const QPoint& at : {onFirst, belowLast}) {
+      QTest::mouseClick(viewport, button, {}, at);
+      QTest::mouseDClick(viewport, button, {}, at);
+      EXPECT_EQ(list_.ItemIndex(), -1);
+      EXPECT_EQ(spy.count(), 0);
+    }
+  }
+  list_.SetItemIndex(0);
+  QTest::mouseDClick(viewport, Qt::RightButton, {}, Rect(1).center());
+  QTest::mouseDClick(viewport, Qt::MiddleButton, {}, belowLast);
+  EXPECT_EQ(list_.ItemIndex(), 0) << "nor do they move the selection";
+  EXPECT_EQ(spy.count(), 0);
+
+  // The left button's double-click below the last entry selects it first.
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, belowLast);
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_EQ(list_.ItemIndex(), 1);
+}
+
 TEST_F(FileListBoxTest, OnceSelectedTheSelectionCanMoveButNotBeCleared) {
   disc_.AddFile("Pubs/one.pdf");
   disc_.AddFile("Pubs/three.pdf");

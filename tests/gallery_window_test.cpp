@@ -330,6 +330,25 @@ TEST_F(GalleryTest, ExitAndTheCloseBoxEndTheModalRunAndTheCallerDestroysTheWindo
   EXPECT_TRUE(Boxes().empty());
 }
 
+// The window has no default and no cancel button.
+TEST_F(GalleryTest, EnterAndEscapeDoNothing) {
+  Index("a.jpg;yes;no;no;no;no;x\nb.jpg;yes;no;no;no;no;y\n");
+  Picture("a.jpg", {40, 30});
+  Picture("b.jpg", {30, 40});
+  ModalScript script;
+  script.Then([&](TForm& f) {
+    auto* list = ::Control<TListBox>(f, "jpgListBox");
+    ClickEntry(list, 1);
+    ExpectEnterAndEscapeDoNothing(f);
+    EXPECT_EQ(list->ItemIndex(), 1);
+    EXPECT_EQ(f.findChild<TLabel*>("UnitLabel")->Caption(), "B.JPG");
+    ClickControl(f, "CloseButton");
+  });
+  PhotosButton();
+  EXPECT_EQ(script.Remaining(), 0);
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(GalleryTest, AMissingFirstPictureIsReportedBeforeTheWindowShows) {
   Index("gone.jpg;yes;no;no;no;no;Never seen\nthere.jpg;yes;no;no;no;no;Here\n");
   Picture("there.jpg", {40, 30});
@@ -1052,7 +1071,6 @@ class ListBoxTest : public ::testing::Test {
     });
     for (const char* name : {"A.JPG", "B.JPG", "C.JPG"}) box_.Items().Add(name);
     box_.show();
-    QApplication::processEvents();
   }
   void Click(int row, Qt::KeyboardModifiers mods = {}) {
     QTest::mouseClick(box_.viewport(), Qt::LeftButton, mods,
@@ -1079,9 +1097,24 @@ TEST_F(ListBoxTest, OnClickFiresForTheUsersChangesOnly) {
   EXPECT_EQ(box_.Items().Count(), 3);
 }
 
+TEST_F(ListBoxTest, OnlyTheLeftButtonSelects) {
+  box_.SetItemIndex(0);
+  for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+    const QPoint onThird = box_.visualRect(box_.model()->index(2, 0)).center();
+    QTest::mouseClick(box_.viewport(), button, {}, onThird);
+    QTest::mouseDClick(box_.viewport(), button, {}, onThird);
+  }
+  EXPECT_EQ(box_.ItemIndex(), 0);
+  EXPECT_TRUE(clicks_.empty());
+  QTest::mouseDClick(box_.viewport(), Qt::LeftButton, {},
+                     box_.visualRect(box_.model()->index(2, 0)).center());
+  EXPECT_EQ(box_.ItemIndex(), 2);
+  EXPECT_EQ(clicks_, std::vector<int>{2});
+}
+
 TEST_F(ListBoxTest, ItemsAreBytesWithBoundsChecks) {
   box_.Items().Add(std::string("D\xC9", 2));
-  QApplication::processEvents();  // the view learns of new rows before its next event
+  EXPECT_EQ(box_.model()->rowCount(), 4) << "an item added alone reaches the view at once";
   EXPECT_EQ(box_.Items().Strings(3), "D\xC9");
   EXPECT_EQ(box_.model()->index(3, 0).data().toString(), QString::fromUtf8("DÉ"));
   try {
@@ -1097,14 +1130,18 @@ TEST_F(ListBoxTest, ItemsAreBytesWithBoundsChecks) {
   EXPECT_EQ(box_.model()->rowCount(), 0);
 }
 
-// The view learns of the rows the program appends in one insertion, however
-// many they are, before it handles its next event.
+// The view learns of the rows a fill appends in one insertion, however many
+// they are, when the fill ends; no event needs to run for it.
 TEST_F(ListBoxTest, LongListsReachTheViewInOneBatch) {
-  box_.Items().Clear();
-  QApplication::processEvents();
   QSignalSpy inserted(box_.model(), &QAbstractItemModel::rowsInserted);
   ASSERT_TRUE(inserted.isValid());
-  for (int i = 0; i < 100000; ++i) box_.Items().Add("P" + std::to_string(i) + ".JPG");
+  {
+    const TListItems::Fill fill(box_.Items());
+    box_.Items().Clear();
+    for (int i = 0; i < 100000; ++i) box_.Items().Add("P" + std::to_string(i) + ".JPG");
+    EXPECT_EQ(box_.Items().Count(), 100000);
+    EXPECT_EQ(box_.model()->rowCount(), 0) << "not before the fill ends";
+  }
   box_.SetItemIndex(99999);
   EXPECT_EQ(box_.model()->rowCount(), 100000);
   EXPECT_EQ(box_.ItemIndex(), 99999);
@@ -1117,11 +1154,12 @@ TEST_F(ListBoxTest, LongListsReachTheViewInOneBatch) {
   EXPECT_TRUE(box_.viewport()->rect().intersects(box_.visualRect(last))) << "scrolled into view";
   EXPECT_EQ(box_.visualRect(last).height(), 13);
 
-  // Rows added later, with nothing asked of the list: one more batch, told
-  // by the time the events have run.
-  box_.Items().Add("LATE1.JPG");
-  box_.Items().Add("LATE2.JPG");
-  QApplication::processEvents();
+  // A later fill is one more insertion, of its rows alone.
+  {
+    const TListItems::Fill fill(box_.Items());
+    box_.Items().Add("LATE1.JPG");
+    box_.Items().Add("LATE2.JPG");
+  }
   ASSERT_EQ(inserted.count(), 2);
   EXPECT_EQ(inserted[1][1].toInt(), 100000);
   EXPECT_EQ(inserted[1][2].toInt(), 100001);

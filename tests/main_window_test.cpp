@@ -453,6 +453,26 @@ TEST_F(MainWindowTest, PhotosOpensTheGalleryAndAMalformedIndexNeverShowsIt) {
   EXPECT_TRUE(form_->isVisible());
 }
 
+// Started the way the program starts it, the window comes up with the
+// keyboard on the first button of the tab order.
+TEST_F(MainWindowTest, RunShowsTheWindowWithTheFocusOnReport) {
+  StartWith(WithHome);
+  std::string focused;
+  bool active = false;
+  QTimer::singleShot(0, form_, [&] {
+    active = QTest::qWaitForWindowActive(form_);
+    if (QWidget* w = QApplication::focusWidget()) focused = w->objectName().toStdString();
+    ClickControl(*form_, "FlatButton8");  // "Exit"
+  });
+  QTimer safety;
+  safety.setSingleShot(true);
+  QObject::connect(&safety, &QTimer::timeout, [] { Application()->Terminate(); });
+  safety.start(10000);
+  Application()->Run();
+  EXPECT_TRUE(active);
+  EXPECT_EQ(focused, "FlatButton1");
+}
+
 TEST_F(MainWindowTest, ExitAndTheCloseBoxEndTheMessageLoop) {
   for (bool viaButton : {true, false}) {
     TempDisc disc;

@@ -312,6 +312,46 @@ TEST_F(PublicationsTest, OpenWithNothingSelectedReportsTheListIndexErrorWhileThe
   EXPECT_TRUE(app_->shell.calls.empty());
 }
 
+// The double-click that opens is the left button's: the right and middle
+// buttons' open nothing, select nothing and report nothing, on an entry,
+// below the last one and on an empty list.
+TEST_F(PublicationsTest, RightAndMiddleDoubleClicksDoNothing) {
+  Start();
+  const int result = WithDialog([&](TPublicationForm& f) {
+    TFileListBox* list = List(f);
+    for (int type : {0, 3}) {  // Bulletins; then Figures, empty for the first author
+      if (type != 0) Pick(f, "PDFGroup", type);
+      for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        for (const QPoint& at : {QPoint(20, 6), QPoint(20, 170)}) {  // first entry; below
+          QTest::mouseDClick(list->viewport(), button, {}, at);
+          EXPECT_EQ(list->ItemIndex(), -1);
+          EXPECT_TRUE(f.isVisible());
+        }
+      }
+    }
+    Click(f, "CloseButton");
+  });
+  EXPECT_EQ(result, mrCancel);
+  EXPECT_TRUE(app_->shell.calls.empty());
+  EXPECT_TRUE(app_->presenter.boxes.empty());
+}
+
+// The dialog has no default and no cancel button: with an entry selected
+// and the focus on the list, Enter opens nothing and Escape closes nothing.
+TEST_F(PublicationsTest, EnterAndEscapeDoNothing) {
+  Start();
+  const int result = WithDialog([&](TPublicationForm& f) {
+    ClickEntry(List(f), 1);
+    ASSERT_EQ(List(f)->ItemIndex(), 1);
+    ExpectEnterAndEscapeDoNothing(f);
+    EXPECT_EQ(List(f)->ItemIndex(), 1);
+    Click(f, "CloseButton");
+  });
+  EXPECT_EQ(result, mrCancel);
+  EXPECT_TRUE(app_->shell.calls.empty());
+  EXPECT_TRUE(app_->presenter.boxes.empty());
+}
+
 TEST_F(PublicationsTest, AMissingFolderIsReportedAndTheDialogStaysUsable) {
   Start([](TempDisc& d) {
     FullDisc(d);

@@ -14,6 +14,7 @@
 #include "support/test_support.h"
 #include "widgets/application.h"
 #include "widgets/controls.h"
+#include "widgets/dock_layout.h"
 #include "widgets/forms.h"
 #include "widgets/graphics.h"
 #include "widgets/radio_group.h"
@@ -207,6 +208,97 @@ TEST(OwnedForms, DieWithTheirOwner) {
   EXPECT_EQ(ProbeForm::alive - aliveBefore, 4);
   delete owner;
   EXPECT_EQ(ProbeForm::alive, aliveBefore);
+}
+
+// --- the docking rule, on plain widgets ----------------------------------------------
+
+namespace {
+// A child of `parent` at `designed`, docked by `align` ("" for none).
+QWidget* Docked(QWidget* parent, const char* name, const char* align, QRect designed) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(name);
+  if (*align) w->setProperty("Align", QString::fromLatin1(align));
+  w->setGeometry(designed);
+  return w;
+}
+
+// Lays `container`'s docked children out for the size `size`.
+void LayOut(QWidget& container, QSize size) {
+  container.resize(size);
+  ASSERT_NE(container.layout(), nullptr);
+  container.layout()->setGeometry(QRect(QPoint(), size));
+}
+
+QRect At(QWidget& container, const char* name) {
+  return container.findChild<QWidget*>(name)->geometry();
+}
+}  // namespace
+
+// Top, bottom, left and right take the edges in that order whatever the
+// children's order, each keeping its own height or width, and the client
+// ones fill what is left; a child without an Align setting stays put.
+TEST(DockLayout, DocksByPassThenByChildOrderAndTheClientFillsTheRest) {
+  QWidget container;
+  Docked(&container, "client", "alClient", {5, 5, 10, 10});
+  Docked(&container, "right", "alRight", {0, 0, 50, 10});
+  Docked(&container, "left", "alLeft", {0, 0, 40, 10});
+  Docked(&container, "bottom", "alBottom", {0, 0, 10, 30});
+  Docked(&container, "top1", "alTop", {0, 0, 10, 20});
+  Docked(&container, "top2", "alTop", {0, 0, 10, 5});
+  Docked(&container, "free", "", {7, 8, 9, 10});
+  TDockLayout::InstallIn(&container);
+  struct Case {
+    QSize size;
+    QRect top1, top2, bottom, left, right, client;
+  };
+  const Case cases[] = {
+      {{300, 200}, {0, 0, 300, 20}, {0, 20, 300, 5}, {0, 170, 300, 30}, {0, 25, 40, 145},
+       {250, 25, 50, 145}, {40, 25, 210, 145}},
+      {{120, 80}, {0, 0, 120, 20}, {0, 20, 120, 5}, {0, 50, 120, 30}, {0, 25, 40, 25},
+       {70, 25, 50, 25}, {40, 25, 30, 25}},
+      // Too small for the strips: they overlap, and what is left comes out
+      // empty, never negative.
+      {{60, 40}, {0, 0, 60, 20}, {0, 20, 60, 5}, {0, 10, 60, 30}, {0, 25, 40, 0},
+       {10, 25, 50, 0}, {40, 25, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size.width());
+    LayOut(container, c.size);
+    EXPECT_EQ(At(container, "top1"), c.top1);
+    EXPECT_EQ(At(container, "top2"), c.top2);
+    EXPECT_EQ(At(container, "bottom"), c.bottom);
+    EXPECT_EQ(At(container, "left"), c.left);
+    EXPECT_EQ(At(container, "right"), c.right);
+    EXPECT_EQ(At(container, "client"), c.client);
+    EXPECT_EQ(At(container, "free"), QRect(7, 8, 9, 10));
+  }
+  EXPECT_EQ(container.layout()->minimumSize(), QSize(0, 0)) << "imposes no minimum";
+}
+
+// On an AutoScroll container a control docked to the bottom or right does
+// not move up or left of its designed place; elsewhere it does. Containers
+// inside get layouts of their own.
+TEST(DockLayout, AutoScrollKeepsBottomAndRightAtTheirDesignedPlace) {
+  for (bool autoScroll : {false, true}) {
+    SCOPED_TRACE(autoScroll ? "AutoScroll" : "plain");
+    QWidget container;
+    container.setProperty("AutoScroll", autoScroll);
+    QWidget* panel = Docked(&container, "panel", "alClient", {0, 0, 200, 150});
+    Docked(panel, "inner", "alTop", {0, 0, 10, 12});
+    Docked(&container, "bottom", "alBottom", {0, 150, 200, 30});
+    Docked(&container, "right", "alRight", {160, 0, 40, 10});
+    TDockLayout::InstallIn(&container);
+    ASSERT_NE(panel->layout(), nullptr);
+    LayOut(container, {200, 180});
+    EXPECT_EQ(At(container, "bottom"), QRect(0, 150, 200, 30));
+    EXPECT_EQ(At(container, "right"), QRect(160, 0, 40, 150));
+
+    LayOut(container, {120, 100});
+    EXPECT_EQ(At(container, "bottom"), autoScroll ? QRect(0, 150, 120, 30) : QRect(0, 70, 120, 30));
+    EXPECT_EQ(At(container, "right"), autoScroll ? QRect(160, 0, 40, 150) : QRect(80, 0, 40, 70));
+    panel->layout()->setGeometry(panel->rect());
+    EXPECT_EQ(At(*panel, "inner"), QRect(0, 0, panel->width(), 12));
+  }
 }
 
 TEST(Placement, CentringFigures) {

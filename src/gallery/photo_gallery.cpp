@@ -68,12 +68,15 @@ void TPhotoForm::CatGroupClick(QObject*) {
     const int k = ui->CatGroup->ItemIndex();
     ui->ImageAspect1->CancelPrefetch();
     TListItems& items = ui->jpgListBox->Items();
-    items.Clear();
-    if (k < 0 || k >= kCategoryCount) return;
-    const int flag = CategoryField(k);
-    for (std::size_t i = 0; i < PhotoIndex.Count(); ++i) {
-      if (PhotoIndex.FieldEqualsUpper(i, flag, "YES"))
-        items.Add(PhotoIndex.Field(i, kFileNameField));
+    {
+      const TListItems::Fill fill(items);
+      items.Clear();
+      if (k < 0 || k >= kCategoryCount) return;
+      const int flag = CategoryField(k);
+      for (std::size_t i = 0; i < PhotoIndex.Count(); ++i) {
+        if (PhotoIndex.FieldEqualsUpper(i, flag, "YES"))
+          items.Add(PhotoIndex.Field(i, kFileNameField));
+      }
     }
     if (items.Count() > 0) {
       ui->jpgListBox->SetItemIndex(0);

@@ -40,34 +40,31 @@ void TForm1::FormResize(QObject*) {
   });
 }
 
-// The dialogs are built afresh for every opening and freed as soon as their
-// modal run ends, also when an error passes through.
+namespace {
+
+// A dialog is built afresh for every opening, with no owner, and freed as
+// soon as its modal run ends, also when an error passes through.
+template <class T>
+void ShowNewDialog() {
+  NewForm<T>(nullptr)->ShowModal();
+}
+
+}  // namespace
+
 void TForm1::ReportButtonClick(QObject*) {
-  Dispatch([&] {
-    auto dialog = NewForm<TPublicationForm>(nullptr);
-    dialog->ShowModal();
-  });
+  Dispatch([] { ShowNewDialog<TPublicationForm>(); });
 }
 
 void TForm1::PhotoButtonClick(QObject*) {
-  Dispatch([&] {
-    auto gallery = NewForm<TPhotoForm>(nullptr);
-    gallery->ShowModal();
-  });
+  Dispatch([] { ShowNewDialog<TPhotoForm>(); });
 }
 
 void TForm1::FieldDataBaseButtonClick(QObject*) {
-  Dispatch([&] {
-    auto dialog = NewForm<TDatabaseForm>(nullptr);
-    dialog->ShowModal();
-  });
+  Dispatch([] { ShowNewDialog<TDatabaseForm>(); });
 }
 
 void TForm1::iMapsButtonClick(QObject*) {
-  Dispatch([&] {
-    auto dialog = NewForm<TInteractiveMaps>(nullptr);
-    dialog->ShowModal();
-  });
+  Dispatch([] { ShowNewDialog<TInteractiveMaps>(); });
 }
 
 void TForm1::ReadmeButtonClick(QObject*) {

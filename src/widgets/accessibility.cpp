@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <utility>
 
 #include "host/host.h"
 #include "widgets/application.h"
@@ -30,13 +31,40 @@ class FormAccessible : public QAccessibleWidget {
   }
 };
 
+// A widget with one action, which does what a click does while the widget
+// is enabled (`action`; the press action is taken for it as well).
+class ClickAccessible : public QAccessibleWidget {
+ public:
+  ClickAccessible(QWidget* w, QAccessible::Role role, QString action)
+      : QAccessibleWidget(w, role), action_(std::move(action)) {}
+  QStringList actionNames() const override {
+    QStringList names;
+    if (widget()->isEnabled()) names << action_;
+    return names << QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& name) override {
+    if (name == action_ || name == pressAction()) {
+      if (widget()->isEnabled()) Click();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+
+ protected:
+  virtual void Click() = 0;
+
+ private:
+  QString action_;
+};
+
 // An item of a radio group. The group keeps the one selection itself (its
 // items are not exclusive among themselves, which Qt would report as check
 // boxes); toggling an item is a click on it, so the group's rule and its
 // click handler apply.
-class RadioItemAccessible : public QAccessibleWidget {
+class RadioItemAccessible : public ClickAccessible {
  public:
-  explicit RadioItemAccessible(QAbstractButton* item) : QAccessibleWidget(item, QAccessible::RadioButton) {}
+  explicit RadioItemAccessible(QAbstractButton* item)
+      : ClickAccessible(item, QAccessible::RadioButton, toggleAction()) {}
   QAbstractButton* Item() const { return static_cast<QAbstractButton*>(widget()); }
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return Item()->text();
@@ -48,25 +76,17 @@ class RadioItemAccessible : public QAccessibleWidget {
     s.checked = Item()->isChecked();
     return s;
   }
-  QStringList actionNames() const override {
-    QStringList names;
-    if (widget()->isEnabled()) names << toggleAction();
-    return names << QAccessibleWidget::actionNames();
-  }
-  void doAction(const QString& name) override {
-    if (name == toggleAction() || name == pressAction()) {
-      if (widget()->isEnabled()) Item()->click();
-      return;
-    }
-    QAccessibleWidget::doAction(name);
-  }
+
+ protected:
+  void Click() override { Item()->click(); }
 };
 
 // A link label: its caption, its address as description; pressing it does
 // what a click does.
-class LinkAccessible : public QAccessibleWidget {
+class LinkAccessible : public ClickAccessible {
  public:
-  explicit LinkAccessible(TAsUrlLabel* link) : QAccessibleWidget(link, QAccessible::Link) {}
+  explicit LinkAccessible(TAsUrlLabel* link)
+      : ClickAccessible(link, QAccessible::Link, pressAction()) {}
   TAsUrlLabel* Link() const { return static_cast<TAsUrlLabel*>(widget()); }
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return Link()->Caption();
@@ -74,18 +94,9 @@ class LinkAccessible : public QAccessibleWidget {
       return Link()->Url();
     return QAccessibleWidget::text(t);
   }
-  QStringList actionNames() const override {
-    QStringList names;
-    if (widget()->isEnabled()) names << pressAction();
-    return names << QAccessibleWidget::actionNames();
-  }
-  void doAction(const QString& name) override {
-    if (name == pressAction()) {
-      if (widget()->isEnabled()) Link()->Click();
-      return;
-    }
-    QAccessibleWidget::doAction(name);
-  }
+
+ protected:
+  void Click() override { Link()->Click(); }
 };
 
 // The status bar: its text is its name.

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "host/host.h"
+#include "widgets/window_system.h"
 
 namespace {
 
@@ -14,21 +15,12 @@ QString Display(const std::string& bytes) {
   return QString::fromStdString(host::ToDisplayUtf8(bytes));
 }
 
-// The window a box or dialog opened now belongs to: the modal window on
-// top, or else the active window, or else the main window.
-QWidget* OpeningWindow() {
-  if (QWidget* w = QApplication::activeModalWidget()) return w;
-  if (QWidget* w = QApplication::activeWindow()) return w;
-  QWidget* main = Application()->MainForm();
-  return main && main->isVisible() ? main : nullptr;
-}
-
 class QtPresenter final : public Presenter {
  public:
   int Present(const MessageBoxRequest& request) override {
     // Owned by the window it was raised from, so it stays above it and
     // gets no taskbar entry of its own; modal to all of the program.
-    QMessageBox box(OpeningWindow());
+    QMessageBox box(windowing::OpeningWindow());
     box.setWindowTitle(Display(request.caption));
     box.setText(Display(request.text));
     box.setTextFormat(Qt::PlainText);
@@ -172,31 +164,9 @@ void ShowMessage(const std::string& text) { Application()->ShowMessage(text); }
 
 void MessageBeep(unsigned type) { Application()->Beep(type); }
 
-// --- dispatch ---------------------------------------------------------------
-
-namespace dispatch {
-namespace {
-// Handlers running in the current modal run (or in the program's loop).
-int depth = 0;
-}  // namespace
-
-QEvent::Type HandlersDone() {
-  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-  return type;
+QWidget* windowing::OpeningWindow() {
+  if (QWidget* w = QApplication::activeModalWidget()) return w;
+  if (QWidget* w = QApplication::activeWindow()) return w;
+  QWidget* main = Application()->MainForm();
+  return main && main->isVisible() ? main : nullptr;
 }
-
-bool InHandler() { return depth > 0; }
-
-Scope::Scope() { ++depth; }
-
-Scope::~Scope() {
-  if (--depth > 0) return;
-  if (QWidget* modal = QApplication::activeModalWidget()) {
-    QEvent done(HandlersDone());
-    QApplication::sendEvent(modal, &done);
-  }
-}
-
-ModalRun::ModalRun() : saved_(depth) { depth = 0; }
-ModalRun::~ModalRun() { depth = saved_; }
-}  // namespace dispatch

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <QEvent>
-
 #include "host/exceptions.h"
 
 class QWidget;
@@ -58,10 +56,15 @@ class TApplication {
   void SetTitle(std::string title) { title_ = std::move(title); }
 
   // Creates a form owned by the application; the first becomes the main
-  // window. Its creation handler runs after its constructor. (Defined with
-  // the form class, in widgets/forms.h.)
+  // window. Its creation handler runs after its constructor. T is a form
+  // (widgets/forms.h), known where this is used.
   template <class T>
-  T* CreateForm();
+  T* CreateForm() {
+    T* form = new T(nullptr);
+    AdoptForm(form);
+    form->AfterConstruction();
+    return form;
+  }
   QWidget* MainForm() const { return mainForm_; }
 
   // Shows the main window (centred first if its layout says so) and runs
@@ -116,39 +119,11 @@ void ShowMessage(const std::string& text);
 void MessageBeep(unsigned type);
 
 // Runs an event handler's body. Whatever it raises is reported through the
-// application object and the program goes on; nothing crosses into Qt.
-// When the outermost handler of a modal run has returned, the modal window
-// is sent dispatch::HandlersDone, so that a close asked for inside the
-// handler is carried out only now, after any error report, while the window
-// stayed on screen.
-namespace dispatch {
-// The event a modal window gets when the handlers it ran have returned.
-QEvent::Type HandlersDone();
-// True while an event handler of the current modal run is running.
-bool InHandler();
-class Scope {
- public:
-  Scope();
-  ~Scope();
-  Scope(const Scope&) = delete;
-  Scope& operator=(const Scope&) = delete;
-};
-// A modal run starts outside any handler, whatever handler opened it.
-class ModalRun {
- public:
-  ModalRun();
-  ~ModalRun();
-  ModalRun(const ModalRun&) = delete;
-  ModalRun& operator=(const ModalRun&) = delete;
-
- private:
-  int saved_;
-};
-}  // namespace dispatch
-
+// application object and the program goes on; nothing crosses into Qt. (A
+// form's handlers run through TForm::Dispatch, which also holds back a close
+// asked for inside them until they have returned.)
 template <class F>
 void Dispatch(F&& body) noexcept {
-  dispatch::Scope scope;
   try {
     body();
   } catch (...) {

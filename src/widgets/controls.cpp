@@ -43,6 +43,15 @@ QColor ParentFace(const QWidget* w) {
   return p->palette().color(QPalette::Window);
 }
 
+// The keyboard's Enter presses a focused button, as Space does, once per
+// press: true when it did (the key's repeats are left to the button class).
+bool ClickedByEnter(QAbstractButton* button, QKeyEvent* event) {
+  if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) || event->isAutoRepeat())
+    return false;
+  button->click();
+  return true;
+}
+
 }  // namespace
 
 void DrawBevel(QPainter& p, const QRect& r, const QPalette& palette, bool raised) {
@@ -251,11 +260,7 @@ void TFlatButton::paintEvent(QPaintEvent*) {
 }
 
 void TFlatButton::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
-    click();
-    return;
-  }
-  QAbstractButton::keyPressEvent(event);
+  if (!ClickedByEnter(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 // --- TFlatSpeedButton ---------------------------------------------------------
@@ -338,11 +343,7 @@ void TLbButton::setColor(const QColor& color) {
 }
 
 void TLbButton::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
-    click();
-    return;
-  }
-  QPushButton::keyPressEvent(event);
+  if (!ClickedByEnter(this, event)) QPushButton::keyPressEvent(event);
 }
 
 // --- TAsUrlLabel --------------------------------------------------------------

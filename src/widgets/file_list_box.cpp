@@ -77,8 +77,8 @@ const std::string& TFileListBox::Item(int index) const {
 void TFileListBox::mousePressEvent(QMouseEvent* event) {
   // The entries fill the list from its top, so a point on no entry lies
   // below the last one (or the list is empty, and nothing is selected).
-  if (Count() > 0 && !indexAt(event->position().toPoint()).isValid() &&
-      (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
+  if (Count() > 0 && event->button() == Qt::LeftButton &&
+      !indexAt(event->position().toPoint()).isValid()) {
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     const QModelIndex last = model_->index(Count() - 1, 0);
     selectionModel()->setCurrentIndex(last, QItemSelectionModel::ClearAndSelect);
@@ -99,6 +99,8 @@ void TFileListBox::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TFileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The double-click is the left button's; the others do nothing at all.
+  if (!LeftButton(event)) return;
   TByteListView::mouseDoubleClickEvent(event);
   emit OnDblClick(this);
 }

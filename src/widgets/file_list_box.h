@@ -20,7 +20,8 @@ class TFileListModel;
 
 // A single-selection list: once an entry is selected, the user can move the
 // selection but not clear it (Ctrl+click and Ctrl+Space on the selected entry
-// keep it); a click below the last entry selects the last entry. A view over
+// keep it); a click below the last entry selects the last entry. Only the
+// left button selects and double-clicks. A view over
 // the folder's listing: an entry's display text is made only when it is
 // painted. ItemIndex (the selected entry, -1 when none is), SetItemIndex and
 // the item height are TByteListView's.
@@ -52,7 +53,8 @@ class TFileListBox : public TByteListView {
   const std::string& Item(int index) const;
 
  signals:
-  // A double-click anywhere on the list, on an entry or not.
+  // A double-click of the left button anywhere on the list, on an entry or
+  // not.
   void OnDblClick(QObject* Sender);
 
  protected:

@@ -15,10 +15,18 @@
 #include "host/window_frame.h"
 #include "widgets/application.h"
 #include "widgets/dock_layout.h"
+#include "widgets/window_system.h"
 
 namespace {
 
-bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+bool standInScreen = false;
+
+}  // namespace
+
+void windowing::SetStandInScreen(bool standIn) { standInScreen = standIn; }
+bool windowing::StandInScreen() { return standInScreen; }
+
+namespace {
 
 int IntSetting(const QWidget* w, const char* name, int fallback) {
   QVariant v = w->property(name);
@@ -94,9 +102,9 @@ void TForm::ApplyLayoutSettings() {
 // window only after it is shown.
 QMargins TForm::Frame() const {
   if (!windowHandle()) return {};
-  // The offscreen platform's stand-in frame is there from the start (and
-  // never placed by, see PlaceAtFirstFrame); a real one only while shown.
-  if (!isVisible() && !Offscreen()) return {};
+  // A stand-in screen's frame is there from the start (and never placed
+  // by, see PlaceAtFirstFrame); a real one only while shown.
+  if (!isVisible() && !standInScreen) return {};
   // Where the system tells its drawn frame itself (Windows), that frame is
   // the one placed: Qt's leaves out the undrawn resize borders of a sizing
   // frame from every frame, a fixed dialog frame's too, which has none.
@@ -170,7 +178,7 @@ QRect WholeLogicalPixels(const QRect& area, qreal devicePixelRatio) {
 }
 
 QRect TForm::OnScreen(const QRect& outer, bool resizable) const {
-  if (Offscreen()) return outer;
+  if (standInScreen) return outer;
   QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   if (!s || s->availableGeometry().isEmpty()) return outer;
   return FitIntoArea(outer, WholeLogicalPixels(s->availableGeometry(), s->devicePixelRatio()),
@@ -186,7 +194,7 @@ void TForm::setVisible(bool visible) {
       const QSize outer(Width(), Height());
       move(OnScreen(QRect(CentredOrigin(outer), outer), false).topLeft());
     }
-    if (!Offscreen()) {
+    if (!standInScreen) {
       winId();
       if (QWindow* w = windowHandle()) w->installEventFilter(this);
     }
@@ -196,7 +204,7 @@ void TForm::setVisible(bool visible) {
 
 void TForm::Show() {
   show();
-  if (!Offscreen()) raise();
+  if (!standInScreen) raise();
   activateWindow();
   if (!focusWidget()) focusNextChild();
 }
@@ -249,18 +257,16 @@ int TForm::ShowModal() {
   QPointer<TForm> self(this);
   modal_ = true;
   modalResult_ = mrNone;
-  closePending_ = false;
+  ending_ = Ending::kNone;
   // The window it was opened from owns it for the window system: it stays
   // above that window and has no taskbar entry of its own. (Which object
   // frees it is the creator's business, as before.)
-  QWidget* opener = QApplication::activeModalWidget();
-  if (!opener) opener = QApplication::activeWindow();
-  if (!opener) opener = Application()->MainForm();
+  QWidget* opener = windowing::OpeningWindow();
   // A window of the plain kind is never transient for another on X11: a
   // form shown modally is a dialog window, whatever its frame.
   if (windowType() == Qt::Window && !testAttribute(Qt::WA_WState_Created))
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
-  if (opener && opener != this && !parentWidget() && opener->isVisible()) {
+  if (opener && opener != this && !parentWidget()) {
     winId();
     if (windowHandle() && opener->window()->windowHandle())
       windowHandle()->setTransientParent(opener->window()->windowHandle());
@@ -269,7 +275,6 @@ int TForm::ShowModal() {
   AnnounceModal(this);
   setWindowModality(Qt::ApplicationModal);
   if (!Application()->Terminated()) {
-    dispatch::ModalRun run;
     Show();
     exec();
   }
@@ -282,31 +287,47 @@ int TForm::ShowModal() {
   return modalResult_;
 }
 
-void TForm::SetModalResult(int result) {
-  modalResult_ = result;
-  if (modal_ && result != mrNone && !dispatch::InHandler()) QueueEndModal();
+// --- the close path ----------------------------------------------------------------
+// Close() or SetModalResult() on a modal form asks for the end of its run
+// (AskEnd); outside a handler of the form, and else when its last handler
+// returns (~HandlerRun), one queued call is posted (EndLater), which runs
+// EndModal once control is back in a loop: the close event, the close
+// action, QDialog::done.
+
+TForm::HandlerRun::HandlerRun(TForm* form) : form_(form) { ++form->handlers_; }
+
+TForm::HandlerRun::~HandlerRun() {
+  if (!form_) return;
+  if (--form_->handlers_ == 0 && form_->ending_ == Ending::kAsked) form_->EndLater();
 }
 
-void TForm::QueueEndModal() {
+void TForm::SetModalResult(int result) {
+  modalResult_ = result;
+  if (modal_ && result != mrNone) AskEnd(result);
+}
+
+void TForm::AskEnd(int result) {
+  if (ending_ != Ending::kNone) return;
+  askedResult_ = result;
+  ending_ = Ending::kAsked;
+  if (handlers_ == 0) EndLater();
+}
+
+void TForm::EndLater() {
   // Like a modal loop that looks at the result between two messages: the
-  // form closes once control is back in its loop, not inside the caller.
-  if (endQueued_) return;
-  endQueued_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        endQueued_ = false;
-        EndModal();
-      },
-      Qt::QueuedConnection);
+  // form closes once control is back in a loop, not inside the caller.
+  ending_ = Ending::kQueued;
+  modalResult_ = askedResult_;
+  QMetaObject::invokeMethod(this, [this] { EndModal(); }, Qt::QueuedConnection);
 }
 
 void TForm::EndModal() {
-  if (closing_ || !modal_ || modalResult_ == mrNone || !isVisible()) return;
-  closing_ = true;
+  ending_ = Ending::kNone;
+  if (!modal_ || modalResult_ == mrNone || !isVisible()) return;
+  ending_ = Ending::kClosing;
   TCloseAction action = caHide;
   emit OnClose(this, &action);
-  closing_ = false;
+  ending_ = Ending::kNone;
   if (action == caNone) {
     modalResult_ = mrNone;
     return;
@@ -318,15 +339,10 @@ void TForm::EndModal() {
 }
 
 void TForm::Close() {
-  if (modal_ && dispatch::InHandler()) {
-    closePending_ = true;
-    return;
-  }
-  if (modal_) {
-    SetModalResult(mrCancel);
-    return;
-  }
-  CloseNow();
+  if (modal_)
+    AskEnd(mrCancel);
+  else
+    CloseNow();
 }
 
 void TForm::CloseNow() {
@@ -347,18 +363,6 @@ void TForm::CloseNow() {
 
 void TForm::Release() {
   if (!heldByCaller_) deleteLater();
-}
-
-bool TForm::event(QEvent* event) {
-  if (event->type() == dispatch::HandlersDone()) {
-    if (closePending_ && modal_) {
-      closePending_ = false;
-      modalResult_ = mrCancel;
-    }
-    if (modal_ && modalResult_ != mrNone) QueueEndModal();
-    return true;
-  }
-  return QDialog::event(event);
 }
 
 void TForm::closeEvent(QCloseEvent* event) {

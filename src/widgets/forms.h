@@ -7,6 +7,9 @@
 #include <QDialog>
 #include <QPointer>
 #include <memory>
+#include <utility>
+
+#include "widgets/application.h"
 
 // Creates a form with its creation handler run after the constructor, held
 // by the caller: destroyed when the holder goes, normally or by an exception.
@@ -56,8 +59,9 @@ class TForm : public QDialog {
   void Show();
   // Closes the form: ends a modal run with mrCancel, runs the close event
   // and carries out its close action; the main window's close ends the
-  // program. Inside an event handler of a modal form this happens once the
-  // handler has returned (and reported its error, if any).
+  // program. A modal run ends once control is back in its loop; asked for
+  // inside a handler of the form (Dispatch), once that handler has returned
+  // (and reported its error, if any).
   void Close();
   // Frees the form once control is back in the message loop (deleteLater);
   // nothing when the form is held by its creator.
@@ -89,8 +93,8 @@ class TForm : public QDialog {
   static QPoint CenteredOrigin(const QSize& screen, const QSize& outer);
 
   // The outer bounds `outer` brought wholly onto the usable area of the
-  // form's screen (FitIntoArea). Unchanged offscreen, where the stand-in
-  // screen says nothing about a real one.
+  // form's screen (FitIntoArea). Unchanged on a stand-in screen
+  // (windowing::SetStandInScreen), which says nothing about a real one.
   QRect OnScreen(const QRect& outer, bool resizable) const;
 
   // Runs the creation handler; called once, after the constructor's body.
@@ -112,19 +116,39 @@ class TForm : public QDialog {
     ApplyLayoutSettings();
   }
 
-  bool event(QEvent* event) override;
+  // Runs a handler of this form: whatever it raises is reported (::Dispatch),
+  // and a close asked for meanwhile is carried out once it has returned.
+  template <class F>
+  void Dispatch(F&& body) noexcept {
+    const HandlerRun run(this);
+    ::Dispatch(std::forward<F>(body));
+  }
+
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // While one lives, a handler of the form runs.
+  class HandlerRun {
+   public:
+    explicit HandlerRun(TForm* form);
+    ~HandlerRun();
+    HandlerRun(const HandlerRun&) = delete;
+    HandlerRun& operator=(const HandlerRun&) = delete;
+
+   private:
+    QPointer<TForm> form_;
+  };
+
   void ApplyLayoutSettings();
   void CloseNow();
-  void QueueEndModal();
+  void AskEnd(int result);
+  void EndLater();
   void EndModal();
   // The frame's extents as the window system reports them now; none while
-  // the window is hidden or has no frame (offscreen).
+  // the window is hidden (except on a stand-in screen) or has no frame.
   QMargins Frame() const;
   void SetOuterOrigin(const QPoint& origin);
   QPoint CentredOrigin(const QSize& outer) const;
@@ -132,9 +156,13 @@ class TForm : public QDialog {
 
   int modalResult_ = mrNone;
   bool modal_ = false;
-  bool closing_ = false;
-  bool closePending_ = false;
-  bool endQueued_ = false;
+  // How far the end of a modal run has got: not asked; asked inside a
+  // handler, waiting for it to return; queued (the one deferred call); its
+  // close event running.
+  enum class Ending { kNone, kAsked, kQueued, kClosing };
+  Ending ending_ = Ending::kNone;
+  int askedResult_ = mrNone;
+  int handlers_ = 0;  // handlers of this form running
   bool layoutLoaded_ = false;
   bool shownOnce_ = false;
   bool placed_ = false;
@@ -146,14 +174,4 @@ class TForm : public QDialog {
   bool hasDesignedOrigin_ = false;
   bool heldByCaller_ = false;
 };
-
-#include "widgets/application.h"
-
-template <class T>
-T* TApplication::CreateForm() {
-  T* form = new T(nullptr);
-  AdoptForm(form);
-  form->AfterConstruction();
-  return form;
-}
 

@@ -63,11 +63,35 @@ QItemSelectionModel::SelectionFlags TByteListView::selectionCommand(const QModel
   return flags;
 }
 
+bool TByteListView::LeftButton(const QMouseEvent* event) {
+  if (event->type() == QEvent::MouseMove)
+    return event->buttons() == Qt::NoButton || (event->buttons() & Qt::LeftButton);
+  return event->button() == Qt::LeftButton;
+}
+
+// The other buttons' events are taken here and go no further: not to the
+// view, which would select with them, nor to the form.
+void TByteListView::mousePressEvent(QMouseEvent* event) {
+  if (LeftButton(event)) QListView::mousePressEvent(event);
+}
+
+void TByteListView::mouseMoveEvent(QMouseEvent* event) {
+  if (LeftButton(event)) QListView::mouseMoveEvent(event);
+}
+
+void TByteListView::mouseReleaseEvent(QMouseEvent* event) {
+  if (LeftButton(event)) QListView::mouseReleaseEvent(event);
+}
+
+void TByteListView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (LeftButton(event)) QListView::mouseDoubleClickEvent(event);
+}
+
 // --- TListBoxModel --------------------------------------------------------------
 
-// The texts as bytes in one block. Rows appended by the program are made
-// known to the view in one batch (before the view handles its next event),
-// so filling a long list costs no per-row view work.
+// The texts as bytes in one block. Rows appended inside a fill are made
+// known to the view in one insertion when the fill ends, so filling a long
+// list costs no per-row view work.
 class TListBoxModel : public TByteTextModel {
  public:
   explicit TListBoxModel(QObject* parent) : TByteTextModel(&host::Cp1252ToUtf8, parent) {}
@@ -91,16 +115,17 @@ class TListBoxModel : public TByteTextModel {
       throw EOutOfMemory("Out of memory");
     text_.append(item);
     ends_.push_back(text_.size());
-    if (!flushPosted_) {
-      flushPosted_ = true;
-      QMetaObject::invokeMethod(
-          this, [this] { Flush(); }, Qt::QueuedConnection);
-    }
+    if (fills_ == 0) Show();
   }
 
-  // Tells the view about rows added since the last call.
-  void Flush() {
-    flushPosted_ = false;
+  void BeginFill() { ++fills_; }
+  void EndFill() {
+    if (--fills_ == 0) Show();
+  }
+
+ private:
+  // Tells the view about the rows added since it last heard of any.
+  void Show() {
     if (shown_ >= ends_.size()) return;
     beginInsertRows({}, static_cast<int>(shown_), static_cast<int>(ends_.size() - 1));
     shown_ = ends_.size();
@@ -115,10 +140,13 @@ class TListBoxModel : public TByteTextModel {
   std::string text_;
   std::vector<std::size_t> ends_;
   std::size_t shown_ = 0;
-  bool flushPosted_ = false;
+  int fills_ = 0;
 };
 
 // --- TListItems -----------------------------------------------------------------
+
+TListItems::Fill::Fill(TListItems& items) : items_(items) { items_.model_->BeginFill(); }
+TListItems::Fill::~Fill() { items_.model_->EndFill(); }
 
 void TListItems::Clear() { model_->Clear(); }
 void TListItems::Add(std::string_view item) { model_->Add(item); }
@@ -143,20 +171,7 @@ TListBox::TListBox(QWidget* parent) : TByteListView(parent), items_(nullptr) {
 
 TListBox::~TListBox() = default;
 
-void TListBox::SetItemIndex(int index) {
-  model_->Flush();
-  TByteListView::SetItemIndex(index);
-}
-
-bool TListBox::event(QEvent* event) {
-  if (model_) model_->Flush();
-  return TByteListView::event(event);
-}
-
-bool TListBox::viewportEvent(QEvent* event) {
-  if (model_) model_->Flush();
-  return TByteListView::viewportEvent(event);
-}
+void TListBox::SetItemIndex(int index) { TByteListView::SetItemIndex(index); }
 
 template <class Base>
 void TListBox::ByUser(Base&& base) {

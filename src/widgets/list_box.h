@@ -38,7 +38,9 @@ class TByteTextModel : public QAbstractListModel {
 // A single-selection list over a byte text model, with rows of one fixed
 // height and uniform item sizes, so lists of any length fill and scroll
 // quickly. Once an item is selected, the user can move the selection but not
-// clear it: Ctrl+click and Ctrl+Space on the selected item keep it.
+// clear it: Ctrl+click and Ctrl+Space on the selected item keep it. Only the
+// left mouse button selects: a press, release or double-click of any other
+// button does nothing.
 class TByteListView : public QListView {
   Q_OBJECT
  public:
@@ -56,6 +58,13 @@ class TByteListView : public QListView {
  protected:
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                        const QEvent* event) const override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // True for the left button's press, release and double-click, and for a
+  // move with the left button held or none.
+  static bool LeftButton(const QMouseEvent* event);
 
  private:
   int itemHeight_ = 13;
@@ -65,6 +74,20 @@ class TByteListView : public QListView {
 // converted only when they are painted.
 class TListItems {
  public:
+  // A fill of the list: the items added while one lives reach the view in
+  // one insertion when it ends, so a list of any length costs the view one
+  // step. Outside a fill each item added reaches the view at once.
+  class Fill {
+   public:
+    explicit Fill(TListItems& items);
+    ~Fill();
+    Fill(const Fill&) = delete;
+    Fill& operator=(const Fill&) = delete;
+
+   private:
+    TListItems& items_;
+  };
+
   void Clear();
   // Appends at the end.
   void Add(std::string_view item);
@@ -97,8 +120,6 @@ class TListBox : public TByteListView {
   void OnClick(QObject* Sender);
 
  protected:
-  bool event(QEvent* event) override;
-  bool viewportEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -32,8 +32,6 @@ e2e_cleanup_more() {
 }
 e2e_setup
 
-# shellcheck source=tests/e2e/menu_buttons.sh
-source "$here/menu_buttons.sh"
 disc="$work/disc"
 e2e_copy_disc "$demo" "$program" "$disc"
 e2e_start_xvfb 1024x768x24 || fail "Xvfb did not start"

@@ -7,7 +7,10 @@
 # `work` and sets the trap that ends the program (app_pid), the window
 # manager (wm_pid) and the X server (xvfb_pid) and removes `work`. A script
 # with more to clean up defines e2e_cleanup_more; one whose failures name a
-# place sets `where`.
+# place sets `where`. The menu window's buttons (menu_buttons.sh) come with it.
+
+# shellcheck source=tests/e2e/menu_buttons.sh
+source "$(dirname "${BASH_SOURCE[0]}")/menu_buttons.sh"
 
 # e2e_report MESSAGE...: the failure's report, with what reached the stub
 # xdg-open so far.

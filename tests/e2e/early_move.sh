@@ -20,8 +20,6 @@ demo=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/e2e/common.sh
 source "$here/common.sh"
-# shellcheck source=tests/e2e/menu_buttons.sh
-source "$here/menu_buttons.sh"
 for tool in Xvfb openbox xdotool xwininfo xprop /usr/bin/python3; do
   command -v "$tool" >/dev/null || e2e_tools_missing "$tool missing"
 done

@@ -12,8 +12,6 @@ demo=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/e2e/common.sh
 source "$here/common.sh"
-# shellcheck source=tests/e2e/menu_buttons.sh
-source "$here/menu_buttons.sh"
 if ! command -v dbus-launch >/dev/null; then
   e2e_tools_missing "dbus-launch missing, so no bus could be started here anyway"
 fi

@@ -9,8 +9,6 @@ demo=$2
 
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-# shellcheck source=tests/e2e/menu_buttons.sh
-source "$(dirname "${BASH_SOURCE[0]}")/menu_buttons.sh"
 e2e_setup
 disc="$work/Disc Copy #1"
 e2e_copy_disc "$demo" "$program" "$disc"

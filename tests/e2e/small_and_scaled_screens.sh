@@ -15,8 +15,6 @@ mkdir -p "$shots"
 
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-# shellcheck source=tests/e2e/menu_buttons.sh
-source "$(dirname "${BASH_SOURCE[0]}")/menu_buttons.sh"
 e2e_setup
 where=""  # the screen, named in each failure
 disc="$work/disc"

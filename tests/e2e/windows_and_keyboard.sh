@@ -2,10 +2,11 @@
 # End to end under a real X server with a window manager (openbox): the
 # windows' outer bounds (frame and title bar included), each dialog and
 # message box transient for the window that opened it, the keyboard path
-# through the radio groups, the publication list's single selection, a
-# portrait stored on its side (Exif orientation 6) shown upright in the
-# gallery, and a command line that changes nothing. What reaches the shell is recorded by a
-# stub xdg-open.
+# through the radio groups, the publication list's single selection, the
+# lists' double-click, which is the left button's alone, a portrait stored on
+# its side (Exif orientation 6) shown upright in the gallery, and a command
+# line that changes nothing. What reaches the shell is recorded by a stub
+# xdg-open.
 # Usage: windows_and_keyboard.sh PROGRAM DEMO_DISC_DIR
 set -euo pipefail
 program=$1
@@ -13,8 +14,6 @@ demo=$2
 
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-# shellcheck source=tests/e2e/menu_buttons.sh
-source "$(dirname "${BASH_SOURCE[0]}")/menu_buttons.sh"
 e2e_setup
 disc="$work/disc"
 e2e_copy_disc "$demo" "$program" "$disc"
@@ -197,6 +196,67 @@ xdotool mousemove --window "$pubs" 74 280 click 1    # "Open"
 wait_for_line "$disc/Surficial/Publications/Vorn/Vorn Till Survey.pdf"
 wait_gone "$pubs" "publications dialog"
 
+# --- 3. the double-click is the left button's ---------------------------------------
+# dclick WINDOW X Y BUTTON: a double-click of xdotool's button 1 (left), 2
+# (middle) or 3 (right).
+dclick() { xdotool mousemove --window "$1" "$2" "$3" click --repeat 2 --delay 60 "$4"; }
+# The right and middle buttons' double-clicks, on the first entry and below
+# the last, open nothing, report nothing and select nothing: "Open" then
+# finds nothing selected and reports the list-index error.
+: > "$work/opened"
+press Report
+pubs=$(wait_window "Publications")
+for button in 3 2; do
+  dclick "$pubs" 260 72 "$button"   # the first entry
+  dclick "$pubs" 300 240 "$button"  # below the last entry
+done
+sleep 0.5  # what must not happen shows nowhere to wait for: a pause
+title_hidden "Tessel Interactive CD" || fail "a right or middle double-click reported an error"
+xwininfo -id "$pubs" | grep -q IsViewable || fail "a right or middle double-click closed the dialog"
+[[ ! -s $work/opened ]] || fail "a right or middle double-click opened a file"
+xdotool mousemove --window "$pubs" 74 280 click 1  # "Open"
+box=$(wait_window "Tessel Interactive CD")
+keys "$box" Return
+wait_gone "$pubs" "publications dialog after the list-index error"
+# The left button's, below the last entry, opens the last entry; on the
+# first, the first.
+press Report
+pubs=$(wait_window "Publications")
+dclick "$pubs" 300 240 1
+wait_for_line "$disc/Surficial/Publications/Bulletin 11/Bulletin 11 - Till Sample Sites.PDF"
+wait_gone "$pubs" "publications dialog"
+press Report
+pubs=$(wait_window "Publications")
+dclick "$pubs" 260 72 1
+wait_for_line "$disc/Surficial/Publications/Bulletin 11/Bulletin 11 - Surficial Geology and Till Geochemistry.pdf"
+wait_gone "$pubs" "publications dialog"
+: > "$work/opened"
+# The gallery's list: the right and middle buttons' double-clicks on the
+# third picture leave the window as it was; the left button's shows it.
+# (Any button's press puts the keyboard focus on the list, so a click on
+# the first picture, selected already, puts it there first.)
+press Photos
+gallery=$(wait_window "Photo Gallery")
+xdotool mousemove --window "$gallery" 60 225 click 1
+mouse_away
+sleep 0.5  # the first picture's paint shows nowhere to wait for
+import -window "$gallery" "$work/gallery-first.png"
+dclick "$gallery" 60 251 3
+dclick "$gallery" 60 251 2
+mouse_away
+sleep 0.5
+import -window "$gallery" "$work/gallery-after.png"
+diff=$(compare -metric AE "$work/gallery-first.png" "$work/gallery-after.png" null: 2>&1 || true)
+[[ $diff == 0 ]] || fail "a right or middle double-click changed the gallery ($diff pixels differ)"
+dclick "$gallery" 60 251 1
+mouse_away
+sleep 0.5
+import -window "$gallery" "$work/gallery-left.png"
+diff=$(compare -metric AE "$work/gallery-first.png" "$work/gallery-left.png" null: 2>&1 || true)
+[[ $diff != 0 ]] || fail "the left button's double-click did not show the third picture"
+xdotool mousemove --window "$gallery" 112 $((gh - 42 + 21)) click 1  # "Exit"
+wait_gone "$gallery" "gallery"
+
 # The viewer dialog, and the "File Error" box its "Install ArcExplorer"
 # shows on the demo disc (it has no setup program), over the dialog.
 press Viewer
@@ -211,7 +271,7 @@ keys "$viewer" alt+F4
 wait_gone "$viewer" "viewer dialog"
 stop_program
 
-# --- 3. the command line changes nothing -------------------------------------------
+# --- 4. the command line changes nothing -------------------------------------------
 # A style sheet named on the command line must not be read: the window looks
 # exactly as without it.
 printf 'QWidget { background: red; color: yellow; }\n' > "$work/x.qss"
@@ -234,4 +294,4 @@ diff=$(compare -metric AE "$work/plain.png" "$work/styled.png" null: 2>&1 || tru
 if ((${#not_transient[@]} > 0)); then
   fail "not transient for the window that opened them:$(printf '\n  %s' "${not_transient[@]}")"
 fi
-echo "ok: outer bounds, transient dialogs, radio groups, single selection and command line under openbox"
+echo "ok: outer bounds, transient dialogs, radio groups, single selection, the left button's double-click and command line under openbox"

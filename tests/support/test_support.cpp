@@ -110,7 +110,6 @@ void PickRadio(QWidget& form, const char* group, int item) {
 
 namespace {
 QPoint EntryCentre(QAbstractItemView* list, int row) {
-  QApplication::processEvents();
   const QRect r = list->visualRect(list->model()->index(row, 0));
   EXPECT_TRUE(r.isValid()) << "entry " << row;
   return r.center();
@@ -125,6 +124,18 @@ void ClickEntry(QAbstractItemView* list, int row) {
 void DoubleClickEntry(QAbstractItemView* list, int row) {
   ASSERT_NE(list, nullptr);
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, EntryCentre(list, row));
+}
+
+void ExpectEnterAndEscapeDoNothing(TForm& form) {
+  QWidget* focused = form.focusWidget();
+  for (QWidget* target : {static_cast<QWidget*>(&form), focused}) {
+    if (!target) continue;
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+      QTest::keyClick(target, key);
+      EXPECT_TRUE(form.isVisible()) << "key " << key;
+      EXPECT_EQ(form.ModalResult(), mrNone) << "key " << key;
+    }
+  }
 }
 
 void HoverEnter(QWidget* w) {

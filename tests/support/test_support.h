@@ -141,10 +141,14 @@ void ClickControl(QWidget& form, const char* name);
 void PickRadio(TRadioGroup* group, int item);
 void PickRadio(QWidget& form, const char* group, int item);
 
-// A click (or double click) on the middle of a list's entry `row`, once the
-// list has laid its entries out.
+// A click (or double click) on the middle of a list's entry `row`.
 void ClickEntry(QAbstractItemView* list, int row);
 void DoubleClickEntry(QAbstractItemView* list, int row);
+
+// Enter and Escape, typed on the form and on whatever control holds the
+// focus, for a form with no default and no cancel button: the form stays up,
+// its modal result unset.
+void ExpectEnterAndEscapeDoNothing(TForm& form);
 
 // Sends the events of a pointer moving onto / off a widget.
 void HoverEnter(QWidget* w);
