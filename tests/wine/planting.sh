@@ -153,6 +153,10 @@ else
 fi
 
 # --- the program -----------------------------------------------------------------------
+# The control program ran without a screen: its Wine session (whose desktop
+# keeps the display it found) ends before the program's starts on one.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 rm -rf "$marks"
 start_screen || cannot "Xvfb or openbox did not start"
 trace="$work/trace.log"
