@@ -109,7 +109,9 @@ wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'windo
 e2e_start_wm() {
   openbox --sm-disable >/dev/null 2>&1 &
   wm_pid=$!
-  e2e_wait 100 0.05 wm_running
+  # It can take seconds on a busy machine (seen once: not up within 5 s, on
+  # a 2560 x 2048 screen); the wait ends as soon as it is up.
+  e2e_wait 400 0.05 wm_running
 }
 
 # e2e_start_program [ENV-ARGUMENT...] [-- PROGRAM-ARGUMENT...]: starts the
