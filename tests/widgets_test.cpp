@@ -59,6 +59,9 @@ class ProbeForm : public TForm {
       *action = closeAction;
     });
   }
+  // A handler run from inside another one, as a control's handler fired by
+  // a handler that sets the control.
+  void RunInnerHandler(const std::function<void()>& body) { Dispatch(body); }
   void FormCreate(QObject*) {
     Dispatch([&] {
       events.push_back("create");
@@ -154,6 +157,30 @@ TEST(Dispatch, CloseInsideAHandlerWaitsUntilItsErrorHasBeenReported) {
   EXPECT_EQ(app.presenter.boxes[0].text, "List index out of bounds (-1)");
   EXPECT_TRUE(visibleWhileReported);
   EXPECT_TRUE(modalWhileReported);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->events, (std::vector<std::string>{"create", "click", "close"}));
+}
+
+TEST(Dispatch, CloseInsideAnInnerHandlerWaitsForTheOutermostOneAndItsErrorBox) {
+  AppHarness app("/disc/");
+  ModalScript script;
+  bool openAfterInner = false;
+  bool openWhileReported = false;
+  auto form = NewForm<ProbeForm>(nullptr);
+  form->onClick = [&](ProbeForm& f) {
+    f.RunInnerHandler([&] { f.Close(); });
+    openAfterInner = f.isVisible() && f.IsModal();
+    throw EListError("List index out of bounds (-1)");
+  };
+  app.presenter.onPresent = [&](const MessageBoxRequest&) {
+    // A real error box runs its own loop: the form's end must not run in it.
+    QCoreApplication::processEvents();
+    openWhileReported = form->isVisible() && form->IsModal() && form->ModalResult() == mrNone;
+  };
+  script.Then([](TForm& f) { QTest::mouseClick(f.findChild<TLbSpeedButton*>(), Qt::LeftButton); });
+  EXPECT_EQ(form->ShowModal(), mrCancel);
+  EXPECT_TRUE(openAfterInner);
+  EXPECT_TRUE(openWhileReported);
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(form->events, (std::vector<std::string>{"create", "click", "close"}));
 }

@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "host/window_frame.h"
 #include "widgets/application.h"
@@ -97,33 +98,35 @@ void TForm::ApplyLayoutSettings() {
   layoutLoaded_ = true;
 }
 
-// The bounds are worked out from the client area and the frame's extents as
-// the window system reports them at this moment: a window manager frames the
-// window only after it is shown.
-QMargins TForm::Frame() const {
-  if (!windowHandle()) return {};
-  // A stand-in screen's frame is there from the start (and never placed
-  // by, see PlaceAtFirstFrame); a real one only while shown.
-  if (!isVisible() && !standInScreen) return {};
-  // Where the system tells its drawn frame itself (Windows), that frame is
-  // the one placed: Qt's leaves out the undrawn resize borders of a sizing
-  // frame from every frame, a fixed dialog frame's too, which has none.
-  if (const auto drawn = host::DrawnFrame(static_cast<std::uintptr_t>(windowHandle()->winId()))) {
-    const qreal ratio = windowHandle()->devicePixelRatio();
-    return QMargins(qRound(drawn->left / ratio), qRound(drawn->top / ratio),
-                    qRound(drawn->right / ratio), qRound(drawn->bottom / ratio));
-  }
-  const QMargins m = windowHandle()->frameMargins();
-  return m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 ? m : QMargins();
+// The outer bounds are Qt's frame-inclusive ones (frameGeometry, move), as
+// far as the window system has told the frame: a window manager frames a
+// window only once it is shown, and before that they are the client area's.
+// Where the system tells its drawn frame itself (Windows), that one is used:
+// Qt's leaves out the undrawn resize borders of a sizing frame from every
+// frame, a fixed dialog frame's too, which has none, and so would put each
+// fixed dialog a few pixels off its place.
+std::optional<QMargins> TForm::DrawnFrame() const {
+  if (!windowHandle() || !isVisible()) return std::nullopt;
+  const auto drawn = host::DrawnFrame(static_cast<std::uintptr_t>(windowHandle()->winId()));
+  if (!drawn) return std::nullopt;
+  const qreal ratio = windowHandle()->devicePixelRatio();
+  return QMargins(qRound(drawn->left / ratio), qRound(drawn->top / ratio),
+                  qRound(drawn->right / ratio), qRound(drawn->bottom / ratio));
 }
-int TForm::Left() const { return geometry().x() - Frame().left(); }
-int TForm::Top() const { return geometry().y() - Frame().top(); }
-int TForm::Width() const { return width() + Frame().left() + Frame().right(); }
-int TForm::Height() const { return height() + Frame().top() + Frame().bottom(); }
+QRect TForm::OuterBounds() const {
+  if (const auto drawn = DrawnFrame()) return geometry().marginsAdded(*drawn);
+  return frameGeometry();
+}
+int TForm::Left() const { return OuterBounds().x(); }
+int TForm::Top() const { return OuterBounds().y(); }
+int TForm::Width() const { return OuterBounds().width(); }
+int TForm::Height() const { return OuterBounds().height(); }
 
 void TForm::SetOuterOrigin(const QPoint& origin) {
-  const QMargins m = Frame();
-  setGeometry(QRect(origin + QPoint(m.left(), m.top()), size()));
+  if (const auto drawn = DrawnFrame())
+    setGeometry(QRect(origin + QPoint(drawn->left(), drawn->top()), size()));
+  else
+    move(origin);
 }
 void TForm::SetLeft(int value) {
   if (value != Left()) SetOuterOrigin({value, Top()});
@@ -229,18 +232,18 @@ void TForm::PlaceAtFirstFrame() {
   // area (OnScreen). A resize runs the form's resize event, so a size lock
   // applies at once.
   if (isMinimized() || isMaximized() || isFullScreen()) return;
-  const QMargins m = Frame();
-  const QSize frameSize(m.left() + m.right(), m.top() + m.bottom());
-  const QSize outer = designedOuter_.isValid() ? designedOuter_ : size() + frameSize;
-  QPoint origin(Left(), Top());
+  const QRect bounds = OuterBounds();
+  const QSize frameSize = bounds.size() - size();
+  const QSize outer = designedOuter_.isValid() ? designedOuter_ : bounds.size();
+  QPoint origin = bounds.topLeft();
   if (centreOnShow_)
     origin = CentredOrigin(outer);
   else if (hasDesignedOrigin_)
     origin = designedOrigin_;
   const bool fixed = minimumSize() == maximumSize();
   const QRect placed = OnScreen(QRect(origin, outer), !fixed);
-  if (placed.topLeft() != QPoint(Left(), Top())) SetOuterOrigin(placed.topLeft());
-  if (QSize(Width(), Height()) != placed.size()) {
+  if (placed.topLeft() != bounds.topLeft()) SetOuterOrigin(placed.topLeft());
+  if (bounds.size() != placed.size()) {
     const QSize client = placed.size() - frameSize;
     if (fixed) setFixedSize(client);
     resize(client);
@@ -289,16 +292,19 @@ int TForm::ShowModal() {
 
 // --- the close path ----------------------------------------------------------------
 // Close() or SetModalResult() on a modal form asks for the end of its run
-// (AskEnd); outside a handler of the form, and else when its last handler
-// returns (~HandlerRun), one queued call is posted (EndLater), which runs
+// (AskEnd); outside a handler of the form, and else when its outermost
+// handler returns (~HandlerRun), one queued call is posted (EndLater), which runs
 // EndModal once control is back in a loop: the close event, the close
 // action, QDialog::done.
 
-TForm::HandlerRun::HandlerRun(TForm* form) : form_(form) { ++form->handlers_; }
+TForm::HandlerRun::HandlerRun(TForm* form) : form_(form), outermost_(!form->inHandler_) {
+  form->inHandler_ = true;
+}
 
 TForm::HandlerRun::~HandlerRun() {
-  if (!form_) return;
-  if (--form_->handlers_ == 0 && form_->ending_ == Ending::kAsked) form_->EndLater();
+  if (!form_ || !outermost_) return;
+  form_->inHandler_ = false;
+  if (form_->ending_ == Ending::kAsked) form_->EndLater();
 }
 
 void TForm::SetModalResult(int result) {
@@ -310,7 +316,7 @@ void TForm::AskEnd(int result) {
   if (ending_ != Ending::kNone) return;
   askedResult_ = result;
   ending_ = Ending::kAsked;
-  if (handlers_ == 0) EndLater();
+  if (!inHandler_) EndLater();
 }
 
 void TForm::EndLater() {

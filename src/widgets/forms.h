@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "widgets/application.h"
@@ -130,7 +131,10 @@ class TForm : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // While one lives, a handler of the form runs.
+  // While one lives, a handler of the form runs. Handlers may run inside
+  // one another (a handler that sets a control fires that control's
+  // handler): the outermost one, as it ends, carries out a close asked for
+  // meanwhile.
   class HandlerRun {
    public:
     explicit HandlerRun(TForm* form);
@@ -140,6 +144,7 @@ class TForm : public QDialog {
 
    private:
     QPointer<TForm> form_;
+    bool outermost_;
   };
 
   void ApplyLayoutSettings();
@@ -147,9 +152,10 @@ class TForm : public QDialog {
   void AskEnd(int result);
   void EndLater();
   void EndModal();
-  // The frame's extents as the window system reports them now; none while
-  // the window is hidden (except on a stand-in screen) or has no frame.
-  QMargins Frame() const;
+  // The frame the system draws, where it tells it itself (Windows), while
+  // the window is shown; elsewhere none, and Qt's frame geometry is used.
+  std::optional<QMargins> DrawnFrame() const;
+  QRect OuterBounds() const;
   void SetOuterOrigin(const QPoint& origin);
   QPoint CentredOrigin(const QSize& outer) const;
   void PlaceAtFirstFrame();
@@ -162,7 +168,7 @@ class TForm : public QDialog {
   enum class Ending { kNone, kAsked, kQueued, kClosing };
   Ending ending_ = Ending::kNone;
   int askedResult_ = mrNone;
-  int handlers_ = 0;  // handlers of this form running
+  bool inHandler_ = false;  // a handler of this form is running
   bool layoutLoaded_ = false;
   bool shownOnce_ = false;
   bool placed_ = false;
