@@ -182,8 +182,9 @@ TEST_F(MainWindowTest, ScreenReadersSeeAFrameWithPushButtonsTheLogoNamedByItsAdd
   iface->actionInterface()->doAction(press);
   // The press action clicks as the keyboard does, after the button has
   // shown itself pressed for a moment.
-  QTest::qWaitFor([&] { return !app_->shell.calls.empty(); }, 5000);
-  ASSERT_EQ(app_->shell.calls.size(), 1u) << "the press does what a click does";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app_->shell.calls.empty(); }, 5000))
+      << "the press does what a click does";
+  ASSERT_EQ(app_->shell.calls.size(), 1u);
   EXPECT_EQ(app_->shell.calls[0].file, logo->Hint());
   EXPECT_EQ(logo->focusPolicy(), Qt::NoFocus);
 }
