@@ -136,9 +136,8 @@ on_screen() {
   echo "on the screen ($file): ${titles[*]:-no window}"
 }
 
-# The strip's buttons, as every script presses them.
-# shellcheck source=tests/e2e/menu_buttons.sh
-source "$here/../e2e/menu_buttons.sh"
+# The strip's buttons, as every script presses them (tests/e2e/menu_buttons.sh,
+# which comes with screen.sh).
 press() {  # press CAPTION
   local main x
   main=$(main_window)

@@ -37,8 +37,6 @@ wine_run_start planting /tmp/tesselcd-planting "$@"
 source "$here/prefix.sh"
 # shellcheck source=tests/wine/screen.sh
 source "$here/screen.sh"
-# shellcheck source=tests/e2e/menu_buttons.sh
-source "$here/../e2e/menu_buttons.sh"
 
 pass() { echo "PASS  $*"; }
 flunk() { echo "FAIL  $*"; failures=$((failures + 1)); }
