@@ -5,23 +5,15 @@
 # toolchain (scripts/linux-toolchain.sh: a Debian 11 root and a static,
 # size-lean Qt), so that it starts on every x86-64 desktop since Debian 11
 # with only what a desktop has (packaging/system-libraries.txt). Builds in
-# build/linux (LINUX_BUILD_DIR, or BUILD_DIR/linux).
+# build/linux (LINUX_BUILD_DIR, or BUILD_DIR/linux). The steps it shares with
+# build-windows.sh are in scripts/cross-build.sh.
 set -euo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/cross-build.sh
+source "$(dirname "${BASH_SOURCE[0]}")/cross-build.sh"
 build="${LINUX_BUILD_DIR:-${BUILD_DIR:-$repo/build}/linux}"
-source "$repo/scripts/deps.sh"
-ensure_packages $LINUX_PACKAGES >&2
+# shellcheck disable=SC2086  # word splitting of the package list is intended
+cross_toolchain linux $LINUX_PACKAGES
 
-toolchain="$("$repo/scripts/linux-toolchain.sh" | tail -n 1)"
-
-cmake -S "$repo" -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchains/linux-x86_64.cmake" \
-  -DTESSEL_LINUX_ROOT="$toolchain" \
-  -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >&2
-cmake --build "$build" -j"$(nproc)" --target TesselCD >&2
-
-program="$build/src/app/TesselCD"
-echo "build-linux: $(stat -c %s "$program") bytes, toolchain $toolchain" >&2
-echo "$program"
+cross_build linux "$build" src/app/TesselCD TesselCD \
+  -DTESSEL_LINUX_ROOT="$toolchain"

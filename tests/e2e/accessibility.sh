@@ -7,13 +7,10 @@
 # about box's links, the status bar and the gallery's picture.
 # Usage: accessibility.sh PROGRAM DEMO_DISC_DIR
 set -euo pipefail
-program=$1
-demo=$2
-python=/usr/bin/python3
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-
 # shellcheck source=tests/e2e/common.sh
-source "$here/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+e2e_arguments "$@"
+python=/usr/bin/python3
 if ! command -v dbus-run-session >/dev/null || [[ ! -x /usr/libexec/at-spi-bus-launcher ]] ||
   ! "$python" -c 'import pyatspi' 2>/dev/null || ! command -v import >/dev/null; then
   e2e_tools_missing "dbus-run-session, at-spi2-core, python3-pyatspi or ImageMagick missing"
@@ -36,7 +33,7 @@ disc="$work/disc"
 e2e_copy_disc "$demo" "$program" "$disc"
 e2e_start_xvfb 1024x768x24 || fail "Xvfb did not start"
 
-tree() { "$python" "$here/atspi_tree.py" "$@"; }
+tree() { "$python" "$e2e_dir/atspi_tree.py" "$@"; }
 
 e2e_start_program QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 tree check TesselCD

@@ -1,16 +1,31 @@
-# shellcheck shell=bash disable=SC2034  # main and the pids are for the scripts
+# shellcheck shell=bash disable=SC2034  # main, the pids and the arguments are for the scripts
 # Shared by the end-to-end scripts (sourced): the scratch folder, the private
 # X server and window manager, the one way a script fails and cleans up, and
 # the waits on what can be seen (a window, a file, a process).
 #
-# A script sources this, then calls e2e_setup, which makes the scratch folder
+# A script sources this, takes its arguments with e2e_arguments and its tools
+# with e2e_require, then calls e2e_setup, which makes the scratch folder
 # `work` and sets the trap that ends the program (app_pid), the window
 # manager (wm_pid) and the X server (xvfb_pid) and removes `work`. A script
 # with more to clean up defines e2e_cleanup_more; one whose failures name a
 # place sets `where`. The menu window's buttons (menu_buttons.sh) come with it.
 
+# The scripts' folder, with their helpers (atspi_tree.py, early_drag.py).
+e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 # shellcheck source=tests/e2e/menu_buttons.sh
-source "$(dirname "${BASH_SOURCE[0]}")/menu_buttons.sh"
+source "$e2e_dir/menu_buttons.sh"
+
+# e2e_arguments "$@": the two arguments every script starts with, PROGRAM
+# (the program to start) and DEMO_DISC_DIR, as `program` and `demo`; without
+# them the script ends with exit status 2.
+e2e_arguments() {
+  if (($# < 2)); then
+    echo "usage: $0 PROGRAM DEMO_DISC_DIR ... (see the script's first lines)" >&2
+    exit 2
+  fi
+  program=$1 demo=$2
+}
 
 # e2e_report MESSAGE...: the failure's report, with what reached the stub
 # xdg-open so far.
@@ -72,6 +87,15 @@ e2e_tools_missing() {
   fi
   echo "SKIP: $1"
   exit 0
+}
+
+# e2e_require TOOL...: each TOOL (a command, or a program's path) is here;
+# else the script ends as e2e_tools_missing says ("TOOL missing").
+e2e_require() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || e2e_tools_missing "$tool missing"
+  done
 }
 
 # e2e_copy_disc DEMO_DISC PROGRAM DISC: a fresh copy of the demo disc with the

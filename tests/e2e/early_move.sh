@@ -14,15 +14,10 @@
 # after it are early_drag.py's: one process, quick enough on a busy machine.
 # Usage: early_move.sh PROGRAM DEMO_DISC_DIR
 set -euo pipefail
-program=$1
-demo=$2
-
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/e2e/common.sh
-source "$here/common.sh"
-for tool in Xvfb openbox xdotool xwininfo xprop /usr/bin/python3; do
-  command -v "$tool" >/dev/null || e2e_tools_missing "$tool missing"
-done
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+e2e_arguments "$@"
+e2e_require Xvfb openbox xdotool xwininfo xprop /usr/bin/python3
 
 e2e_setup
 disc="$work/disc"
@@ -34,7 +29,7 @@ e2e_start_wm || fail "openbox did not start"
 # for, so that it is waiting when the window shows.
 drag_pid=""
 early_drag() {
-  /usr/bin/python3 "$here/early_drag.py" "$@" &
+  /usr/bin/python3 "$e2e_dir/early_drag.py" "$@" &
   drag_pid=$!
 }
 e2e_cleanup_more() {

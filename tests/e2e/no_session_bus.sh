@@ -6,12 +6,9 @@
 # behind) and nothing is written under $HOME/.dbus.
 # Usage: no_session_bus.sh PROGRAM DEMO_DISC_DIR
 set -euo pipefail
-program=$1
-demo=$2
-
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/e2e/common.sh
-source "$here/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+e2e_arguments "$@"
 if ! command -v dbus-launch >/dev/null; then
   e2e_tools_missing "dbus-launch missing, so no bus could be started here anyway"
 fi

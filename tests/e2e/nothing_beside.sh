@@ -17,16 +17,11 @@
 # planted there and a look there is its own; the rest holds for it too.
 # Usage: nothing_beside.sh PROGRAM DEMO_DISC_DIR [bundled]
 set -euo pipefail
-program=$1
-demo=$2
-bundled=${3:-}
-
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/e2e/common.sh
-source "$here/common.sh"
-# shellcheck source=tests/e2e/menu_buttons.sh
-source "$here/menu_buttons.sh"
-command -v strace >/dev/null || e2e_tools_missing "strace missing"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+e2e_arguments "$@"
+bundled=${3:-}
+e2e_require strace
 command -v cc >/dev/null || e2e_tools_missing "no C compiler (cc) for the planted libraries"
 e2e_setup
 

@@ -4,11 +4,9 @@
 # and the about box's first mail link, and checks what reached the shell.
 # Usage: readme_and_mail_link.sh PROGRAM DEMO_DISC_DIR
 set -euo pipefail
-program=$1
-demo=$2
-
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+e2e_arguments "$@"
 e2e_setup
 disc="$work/Disc Copy #1"
 e2e_copy_disc "$demo" "$program" "$disc"

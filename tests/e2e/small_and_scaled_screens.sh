@@ -8,13 +8,11 @@
 # SHOT_DIR.
 # Usage: small_and_scaled_screens.sh PROGRAM DEMO_DISC_DIR SHOT_DIR
 set -euo pipefail
-program=$1
-demo=$2
-shots=$3
-mkdir -p "$shots"
-
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+e2e_arguments "$@"
+shots=$3
+mkdir -p "$shots"
 e2e_setup
 where=""  # the screen, named in each failure
 disc="$work/disc"

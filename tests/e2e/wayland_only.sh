@@ -9,9 +9,10 @@
 # window with its background picture (saved as SCREENSHOT when given).
 set -euo pipefail
 
-program=$1 demo=$2 screenshot=${3:-}
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+e2e_arguments "$@"
+screenshot=${3:-}
 e2e_setup
 weston_pid=""
 e2e_cleanup_more() {

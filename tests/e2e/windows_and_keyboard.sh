@@ -9,18 +9,16 @@
 # xdg-open.
 # Usage: windows_and_keyboard.sh PROGRAM DEMO_DISC_DIR
 set -euo pipefail
-program=$1
-demo=$2
-
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+e2e_arguments "$@"
 e2e_setup
 disc="$work/disc"
 e2e_copy_disc "$demo" "$program" "$disc"
 # The gallery's first picture: a portrait taken with the camera turned
 # clockwise, stored 96 x 64 on its side, upright 64 x 96 with a red mark in
 # its top left quarter.
-cp "$(dirname "${BASH_SOURCE[0]}")/../data/portrait_orientation_6_96x64.jpg" \
+cp "$e2e_dir/../data/portrait_orientation_6_96x64.jpg" \
   "$disc/Bedrock/Publications/Bulletin 15/Figures/dc_014.jpg"
 e2e_start_xvfb 1280x1024x24 || fail "Xvfb did not start"
 e2e_start_wm || fail "openbox did not start"

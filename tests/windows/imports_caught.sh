@@ -6,15 +6,9 @@
 # before the program runs: the import is reported, and the check fails.
 set -uo pipefail
 
-out=$("$1" "$2" "$3")
-status=$?
-echo "$out"
-fails=0
-for expected in \
+# shellcheck source=tests/windows/expect_fail_lines.sh
+source "$(dirname "${BASH_SOURCE[0]}")/expect_fail_lines.sh"
+expect_fail_lines "$1" "$2" "$3" -- \
   "FAIL  import table: only known DLLs and API sets of Windows (tests/windows/known_dlls.txt): version.dll" \
   "FAIL  no DLL of src/app/delayed_dlls.txt in the import table: version.dll" \
-  "FAIL  delayed imports, and the entry point's SetDefaultDllDirectories before them"; do
-  grep -qF -- "$expected" <<<"$out" || { echo "MISSING  $expected"; fails=$((fails + 1)); }
-done
-((status != 0)) || { echo "MISSING  a failing exit status"; fails=$((fails + 1)); }
-((fails == 0))
+  "FAIL  delayed imports, and the entry point's SetDefaultDllDirectories before them"

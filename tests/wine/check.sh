@@ -28,38 +28,17 @@
 #                            passed (they are always kept after a failure)
 set -euo pipefail
 
-if (($# < 2)); then
-  echo "usage: $0 EXE DISC_IMAGE_OR_TREE [OUT_DIR]" >&2
-  exit 2
-fi
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-exe=$(realpath "$1")
-disc_in=$(realpath "$2")
-out=${3:-$(mktemp -d /tmp/tesselcd-wine.XXXXXX)}
-mkdir -p "$out"
-out=$(realpath "$out")
+# shellcheck source=tests/wine/run.sh
+source "$here/run.sh"
+wine_run_start check-wine /tmp/tesselcd-wine "$@"
 startup_runs=${TESSEL_WINE_STARTUP_RUNS:-5}
-[[ -f $exe ]] || { echo "check-wine: no program at $exe" >&2; exit 2; }
-[[ -e $disc_in ]] || { echo "check-wine: no disc at $disc_in" >&2; exit 2; }
 
-work="$out/work"
 shots="$out/screenshots"
 readings="$out/windows"
 disc="$out/disc"
-prefix="$out/prefix"
-rm -rf "$work" "$shots" "$readings" "$disc"
-mkdir -p "$work" "$shots" "$readings"
-
-xvfb_pid=""
-wm_pid=""
-app_pid=""
-cleanup() {
-  declare -F stop_program >/dev/null && stop_program
-  if [[ -d $prefix ]]; then WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; fi
-  if [[ -n $wm_pid ]]; then kill "$wm_pid" 2>/dev/null || true; fi
-  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
+rm -rf "$shots" "$readings" "$disc"
+mkdir -p "$shots" "$readings"
 
 # shellcheck source=tests/wine/prefix.sh
 source "$here/prefix.sh"
@@ -70,18 +49,10 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # --- the disc ------------------------------------------------------------------
 t0=$(now_ms)
-if [[ -f $disc_in ]]; then
-  xorriso -osirrox on -indev "$disc_in" -extract / "$disc" >"$work/xorriso.log" 2>&1 || {
-    cat "$work/xorriso.log" >&2
-    echo "check-wine: the image did not extract" >&2
-    exit 2
-  }
-  # The image's files are read-only; the program is put in its place below.
-  chmod -R u+w "$disc"
-else
-  mkdir -p "$disc"
-  cp -r "$disc_in"/. "$disc"/
-fi
+wine_copy_disc "$disc" || {
+  cat "$work/xorriso.log" >&2
+  wine_run_cannot "the image did not extract"
+}
 
 # find_on_disc RELATIVE: the disc's file of that name without regard to letter
 # case, as Windows finds it (the path as stored on the disc; empty if none).
@@ -101,25 +72,21 @@ find_on_disc() {
 # mastered disc; checked below) points.
 program=TesselCD.exe
 autorun=$(find_on_disc autorun.inf)
-existing=$(find_on_disc "$program")
-[[ -n $existing ]] && rm -f "$disc/$existing"
-cp "$exe" "$disc/$program"
 
 # The window probe, a console program of Windows' own DLLs only.
 x86_64-w64-mingw32-gcc-posix -O2 -s -Wall -o "$work/window-probe.exe" "$here/window-probe.c" \
   >"$work/probe-build.log" 2>&1 || {
   cat "$work/probe-build.log" >&2
-  echo "check-wine: the window probe did not build" >&2
-  exit 2
+  wine_run_cannot "the window probe did not build"
 }
 
 # --- the prefix ------------------------------------------------------------------
 t1=$(now_ms)
-wine_prefix_prepare "$prefix" || { echo "check-wine: the Wine prefix could not be made" >&2; exit 2; }
+wine_prefix_prepare "$prefix" || wine_run_cannot "the Wine prefix could not be made"
 wine_environment "$prefix"
 # Wine's desktop process starts with the first program and keeps the display
 # it finds: the screen comes before any Wine program.
-start_screen || { echo "check-wine: Xvfb or openbox did not start" >&2; exit 2; }
+start_screen || wine_run_cannot "Xvfb or openbox did not start"
 ln -sfn "$disc" "$prefix/dosdevices/d:"
 # Wine's browser hands web addresses to the first program of "Browsers" and
 # mail addresses to the first of "Mailers"; both are the recording stub.
@@ -155,15 +122,6 @@ start_program() {
   app_pid=$!
 }
 
-# stop_program: ends a program that is still running (after a failed check).
-stop_program() {
-  [[ -n $app_pid ]] || return 0
-  pkill -P "$app_pid" 2>/dev/null || true
-  kill "$app_pid" 2>/dev/null || true
-  wait "$app_pid" 2>/dev/null || true
-  app_pid=""
-}
-
 main_window() { wait_window TesselCD "${1:-10}"; }
 
 # on_screen: what is on the screen, for a failure's message (with a
@@ -178,9 +136,8 @@ on_screen() {
   echo "on the screen ($file): ${titles[*]:-no window}"
 }
 
-# The strip's buttons, as every script presses them.
-# shellcheck source=tests/e2e/menu_buttons.sh
-source "$here/../e2e/menu_buttons.sh"
+# The strip's buttons, as every script presses them (tests/e2e/menu_buttons.sh,
+# which comes with screen.sh).
 press() {  # press CAPTION
   local main x
   main=$(main_window)
@@ -193,7 +150,6 @@ fail() { echo "    $*" >&2; exit 1; }
 skip() { echo "    $*"; exit 3; }
 note() { echo "    $*"; }
 
-failures=0
 # run_check NAME FUNCTION [ARGS...]: runs the check in a subshell; after a
 # failure the program is ended and started again for the next check.
 menu_missing=""
@@ -851,12 +807,4 @@ echo "timing: disc $(secs "$t0" "$t1"), prefix $(secs "$t1" "$t2") ($prefix_sour
   "checks $(secs "$t3" "$t4"), start-up runs $(secs "$t4" "$t5")"
 echo "screenshots: $shots"
 echo "window readings: $readings"
-if ((failures > 0)); then
-  echo "check-wine: $failures check(s) FAILED (logs: $work)"
-  exit 1
-fi
-[[ ${TESSEL_WINE_KEEP:-} == 1 ]] || {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$prefix" "$disc"
-}
-echo "check-wine: all checks passed"
+wine_run_end "$prefix" "$disc"

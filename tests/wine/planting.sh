@@ -23,73 +23,43 @@
 #   OUT_DIR  where the prefix, the disc copy and the logs go (default: a new
 #            folder in /tmp); kept after a failure, removed after a pass
 #   TESSEL_WINE_CACHE  the prefix cache (see prefix.sh)
+#   TESSEL_WINE_KEEP=1 keep the prefix and the disc copy after a pass too
 # One PASS or FAIL line per check; exit status 1 when a check fails, 2 when
 # the run cannot start.
 set -euo pipefail
 
-if (($# < 2)); then
-  echo "usage: $0 EXE DISC_IMAGE_OR_TREE [OUT_DIR]" >&2
-  exit 2
-fi
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-exe=$(realpath "$1")
-disc_in=$(realpath "$2")
-out=${3:-$(mktemp -d /tmp/tesselcd-planting.XXXXXX)}
-mkdir -p "$out"
-out=$(realpath "$out")
-work="$out/work"
-prefix="$out/prefix"
-rm -rf "$work"
-mkdir -p "$work"
-
-xvfb_pid="" wm_pid="" app_pid=""
-cleanup() {
-  if [[ -n $app_pid ]]; then kill "$app_pid" 2>/dev/null || true; fi
-  if [[ -d $prefix ]]; then WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; fi
-  if [[ -n $wm_pid ]]; then kill "$wm_pid" 2>/dev/null || true; fi
-  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
+# shellcheck source=tests/wine/run.sh
+source "$here/run.sh"
+wine_run_start planting /tmp/tesselcd-planting "$@"
 
 # shellcheck source=tests/wine/prefix.sh
 source "$here/prefix.sh"
 # shellcheck source=tests/wine/screen.sh
 source "$here/screen.sh"
-# shellcheck source=tests/e2e/menu_buttons.sh
-source "$here/../e2e/menu_buttons.sh"
 
-failures=0
 pass() { echo "PASS  $*"; }
 flunk() { echo "FAIL  $*"; failures=$((failures + 1)); }
-cannot() { echo "planting: $*" >&2; exit 2; }
 mingw_gcc() { x86_64-w64-mingw32-gcc-posix -O2 -s -Wall "$@" >>"$work/build.log" 2>&1; }
 
 # --- the copy of the disc, in a Downloads folder ------------------------------------
-wine_prefix_prepare "$prefix" || cannot "the Wine prefix could not be made"
+wine_prefix_prepare "$prefix" || wine_run_cannot "the Wine prefix could not be made"
 wine_environment "$prefix"
 folder="$prefix/drive_c/Downloads/TesselCD"
 win_folder='C:\Downloads\TesselCD'
 mkdir -p "$folder"
-if [[ -f $disc_in ]]; then
-  xorriso -osirrox on -indev "$disc_in" -extract / "$folder" >"$work/xorriso.log" 2>&1 ||
-    cannot "the image did not extract ($work/xorriso.log)"
-  chmod -R u+w "$folder"
-else
-  cp -r "$disc_in"/. "$folder"/
-fi
-find "$folder" -maxdepth 1 -iname TesselCD.exe -delete
-cp "$exe" "$folder/TesselCD.exe"
+wine_copy_disc "$folder" || wine_run_cannot "the image did not extract ($work/xorriso.log)"
 
 # --- the planted DLLs and the control program ----------------------------------------
 # What the program imports, one "KIND DLL FUNCTION" a line; the DLLs to plant
 # are all but the known ones and the API sets.
-perl "$here/../windows/pe_imports.pl" "$exe" >"$work/imports.txt" || cannot "$exe is not a readable PE file"
+perl "$here/../windows/pe_imports.pl" "$exe" >"$work/imports.txt" || wine_run_cannot "$exe is not a readable PE file"
 known=" $(grep -v '^#' "$here/../windows/known_dlls.txt" | tr -s '[:space:]' ' ') "
 planted=()
 while read -r dll; do
   [[ $dll == api-ms-win-* || $known == *" $dll "* ]] || planted+=("${dll%.dll}")
 done < <(awk '{ print $2 }' "$work/imports.txt" | sort -u)
-((${#planted[@]} > 0)) || cannot "the program imports no DLL to plant (imports: $work/imports.txt)"
+((${#planted[@]} > 0)) || wine_run_cannot "the program imports no DLL to plant (imports: $work/imports.txt)"
 echo "planting: ${#planted[@]} DLLs beside the program: ${planted[*]}"
 
 # Each planted DLL exports every function the program imports from it, so
@@ -104,7 +74,7 @@ for name in "${planted[@]}"; do
     awk -v d="$name.dll" '$2 == d && $3 !~ /^#/ { print "  " $3 " = planted_stub" }' "$work/imports.txt" | sort -u
   } >"$work/$name.def"
   mingw_gcc -shared -o "$folder/$name.dll" "$here/planted-dll.c" "$work/$name.def" ||
-    cannot "the planted $name.dll did not build ($work/build.log)"
+    wine_run_cannot "the planted $name.dll did not build ($work/build.log)"
   first=$(awk -v d="$name.dll" '$2 == d && $3 !~ /^#/ { print $3; exit }' "$work/imports.txt")
   control_refs+="extern void $first(void);"$'\n'"void *use_$name = (void *)&$first;"$'\n'
   control_libs+=("-l$name")
@@ -113,14 +83,14 @@ done
 # the program before its first line runs.
 printf '%s\nint main(void) { return 0; }\n' "$control_refs" >"$work/control.c"
 mingw_gcc -o "$folder/planting-control.exe" "$work/control.c" "${control_libs[@]}" ||
-  cannot "the control program did not build ($work/build.log)"
+  wine_run_cannot "the control program did not build ($work/build.log)"
 
 # Qt plugins where Qt would look for them beside the program, each a planted
 # DLL that leaves its own mark, and a qt.conf that points Qt at another set.
 plugin_kinds=(platforms styles imageformats iconengines platformthemes accessible generic
   platforminputcontexts networkinformation tls)
 mingw_gcc -shared -o "$work/qplanted.dll" "$here/planted-dll.c" ||
-  cannot "the planted plugin did not build ($work/build.log)"
+  wine_run_cannot "the planted plugin did not build ($work/build.log)"
 for place in "" plugins/ linux-libraries/plugins/ qt-plugins/; do
   for kind in "${plugin_kinds[@]}"; do
     mkdir -p "$folder/$place$kind"
@@ -158,7 +128,7 @@ fi
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 rm -rf "$marks"
-start_screen || cannot "Xvfb or openbox did not start"
+start_screen || wine_run_cannot "Xvfb or openbox did not start"
 trace="$work/trace.log"
 (
   cd "$folder"
@@ -177,9 +147,7 @@ if [[ -n $main ]]; then
 else
   flunk "no menu window within 120 s with the DLLs planted beside the program"
 fi
-kill "$app_pid" 2>/dev/null || true
-wait "$app_pid" 2>/dev/null || true
-app_pid=""
+stop_program
 wineserver -k 2>/dev/null || true
 
 marked=()
@@ -230,9 +198,4 @@ fi
 rules=$(grep -oE "${folder_lower//./\\.}(/data)?/qtproject/[^\"' ]*" "$work/trace.lower" | sort -u || true)
 [[ -z $rules ]] || echo "note  Qt looks for its logging rules beside the program: $(tr '\n' ' ' <<<"$rules")"
 
-if ((failures > 0)); then
-  echo "planting: $failures check(s) FAILED (logs: $work)"
-  exit 1
-fi
-rm -rf "$prefix" "$folder"
-echo "planting: all checks passed"
+wine_run_end "$prefix" "$folder"

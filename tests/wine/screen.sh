@@ -1,8 +1,10 @@
 # shellcheck shell=bash disable=SC2034,SC2154  # wm_pid is for the caller, shots is the caller's
-# The screen side of the Wine check (sourced by check.sh): the private X
-# server and window manager, finding Wine's windows by title, clicks and keys
-# through XTEST, screenshots and reading text off them. check.sh sets `work`
-# (a scratch folder) and `shots` (where screenshots are kept) before sourcing.
+# The screen side of the Wine checks (sourced by check.sh and planting.sh):
+# the private X server and window manager, finding Wine's windows by title,
+# clicks and keys through XTEST, screenshots and reading text off them, and
+# the menu window's buttons (tests/e2e/menu_buttons.sh, which comes with
+# tests/e2e/common.sh). The check sets `work` (a scratch folder) and, when it
+# keeps screenshots, `shots` (where they go) before sourcing.
 
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/common.sh"
