@@ -98,9 +98,11 @@ void TForm::ApplyLayoutSettings() {
   layoutLoaded_ = true;
 }
 
-// The outer bounds are Qt's frame-inclusive ones (frameGeometry, move), as
-// far as the window system has told the frame: a window manager frames a
-// window only once it is shown, and before that they are the client area's.
+// The outer bounds are the window's frame geometry as the window system
+// reports it at this moment (QWindow::frameGeometry asks it afresh; the
+// widget's own frameGeometry keeps a copy of the frame that can lag behind
+// the window manager's at the first exposure), and the client area's
+// before the window is shown: a window manager frames a window only then.
 // Where the system tells its drawn frame itself (Windows), that one is used:
 // Qt's leaves out the undrawn resize borders of a sizing frame from every
 // frame, a fixed dialog frame's too, which has none, and so would put each
@@ -115,7 +117,13 @@ std::optional<QMargins> TForm::DrawnFrame() const {
 }
 QRect TForm::OuterBounds() const {
   if (const auto drawn = DrawnFrame()) return geometry().marginsAdded(*drawn);
-  return frameGeometry();
+  const QWindow* w = windowHandle();
+  // A stand-in screen's frame is there from the start; a real one only
+  // while shown.
+  if (!w || (!isVisible() && !standInScreen)) return geometry();
+  const QRect outer = w->frameGeometry();
+  return outer.contains(w->geometry()) ? outer.translated(geometry().topLeft() - w->geometry().topLeft())
+                                       : geometry();
 }
 int TForm::Left() const { return OuterBounds().x(); }
 int TForm::Top() const { return OuterBounds().y(); }
@@ -123,10 +131,11 @@ int TForm::Width() const { return OuterBounds().width(); }
 int TForm::Height() const { return OuterBounds().height(); }
 
 void TForm::SetOuterOrigin(const QPoint& origin) {
-  if (const auto drawn = DrawnFrame())
-    setGeometry(QRect(origin + QPoint(drawn->left(), drawn->top()), size()));
-  else
-    move(origin);
+  // The client area goes where the frame the window has now puts the frame
+  // at `origin`: a request for the client area is carried out as made,
+  // while a frame-inclusive one (QWidget::move) would rest on the widget's
+  // copy of the frame.
+  setGeometry(QRect(origin + (geometry().topLeft() - OuterBounds().topLeft()), size()));
 }
 void TForm::SetLeft(int value) {
   if (value != Left()) SetOuterOrigin({value, Top()});

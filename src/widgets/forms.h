@@ -153,8 +153,10 @@ class TForm : public QDialog {
   void EndLater();
   void EndModal();
   // The frame the system draws, where it tells it itself (Windows), while
-  // the window is shown; elsewhere none, and Qt's frame geometry is used.
+  // the window is shown; elsewhere none, and the window's frame geometry is
+  // used.
   std::optional<QMargins> DrawnFrame() const;
+  // The window with its frame, as far as the window system has told it.
   QRect OuterBounds() const;
   void SetOuterOrigin(const QPoint& origin);
   QPoint CentredOrigin(const QSize& outer) const;
