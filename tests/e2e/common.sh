@@ -151,7 +151,10 @@ e2e_start_program() {
   (($# > 0)) && shift
   (cd "$disc" && exec env "${env_args[@]}" PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb ./TesselCD "$@") &
   app_pid=$!
-  main=$(timeout 20 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) ||
+  # The menu shows within a fraction of a second; the long bound is for a
+  # machine busy with other builds (seen once: not within 20 s with both
+  # cores taken), and ends as soon as the window is there.
+  main=$(timeout 60 xdotool search --sync --onlyvisible --name '^TesselCD$' | head -1) ||
     fail "main window never appeared"
 }
 
