@@ -45,9 +45,15 @@ fail() {  # fail MESSAGE...: report and end the script
 # far (a script that starts a new X server for each screen calls it).
 e2e_stop() {
   local pid
+  local -a ended=()
   for pid in "${app_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}"; do
-    if [[ -n $pid ]]; then kill "$pid" 2>/dev/null || true; fi
+    if [[ -n $pid ]] && kill "$pid" 2>/dev/null; then ended+=("$pid"); fi
   done
+  # Each is gone before the script goes on, so that the next screen's X
+  # server, window manager and program start beside nothing of this one's
+  # (seen twice: openbox or the menu window not up within 20 s on the screen
+  # after another, the old X server perhaps still ending).
+  for pid in "${ended[@]}"; do wait "$pid" 2>/dev/null || true; done
   app_pid="" wm_pid="" xvfb_pid=""
 }
 
@@ -126,16 +132,35 @@ e2e_start_xvfb() {
 }
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wm_up_or_ended() { wm_running || ! kill -0 "$wm_pid" 2>/dev/null; }
 
 # e2e_start_wm: openbox on the X server, once it has announced itself as the
 # window manager (_NET_SUPPORTING_WM_CHECK); sets wm_pid. False when it does
 # not come up.
 e2e_start_wm() {
-  openbox --sm-disable >/dev/null 2>&1 &
-  wm_pid=$!
-  # It can take seconds on a busy machine (seen once: not up within 5 s, on
-  # a 2560 x 2048 screen); the wait ends as soon as it is up.
-  e2e_wait 400 0.05 wm_running
+  local attempt
+  for attempt in 1 2 3; do
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    # It can take seconds on a busy machine (seen once: not up within 5 s, on
+    # a 2560 x 2048 screen); the wait ends as soon as it is up.
+    e2e_wait 400 0.05 wm_up_or_ended
+    wm_running && return 0
+    if kill -0 "$wm_pid" 2>/dev/null; then
+      echo "openbox is running on $DISPLAY but has not announced itself" >&2
+      break
+    fi
+    # Now and then openbox ends at once, failing to open the display while
+    # the X server runs (seen a few times in a few dozen runs): it is
+    # started again.
+    echo "openbox has ended (attempt $attempt): $(tail -n 1 "$work/openbox.log")" >&2
+    wait "$wm_pid" 2>/dev/null || true
+    wm_pid=""
+  done
+  if [[ -n ${xvfb_pid:-} ]] && ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "the X server on $DISPLAY has ended" >&2
+  fi
+  return 1
 }
 
 # e2e_start_program [ENV-ARGUMENT...] [-- PROGRAM-ARGUMENT...]: starts the
