@@ -137,52 +137,40 @@ TEST(Dispatch, CreationHandlerRunsAfterTheConstructorAndItsErrorIsReported) {
   EXPECT_EQ(app.presenter.boxes[0].text, "Cannot open file home.jpg.");
 }
 
-TEST(Dispatch, CloseInsideAHandlerWaitsUntilItsErrorHasBeenReported) {
-  AppHarness app("/disc/");
-  ModalScript script;
-  bool visibleWhileReported = false;
-  bool modalWhileReported = false;
-  auto form = NewForm<ProbeForm>(nullptr);
-  form->onClick = [](ProbeForm& f) {
-    f.Close();
-    throw EListError("List index out of bounds (-1)");
-  };
-  app.presenter.onPresent = [&](const MessageBoxRequest&) {
-    visibleWhileReported = form->isVisible();
-    modalWhileReported = form->IsModal() && form->ModalResult() == mrNone;
-  };
-  script.Then([](TForm& f) { QTest::mouseClick(f.findChild<TLbSpeedButton*>(), Qt::LeftButton); });
-  EXPECT_EQ(form->ShowModal(), mrCancel);
-  ASSERT_EQ(app.presenter.boxes.size(), 1u);
-  EXPECT_EQ(app.presenter.boxes[0].text, "List index out of bounds (-1)");
-  EXPECT_TRUE(visibleWhileReported);
-  EXPECT_TRUE(modalWhileReported);
-  EXPECT_FALSE(form->isVisible());
-  EXPECT_EQ(form->events, (std::vector<std::string>{"create", "click", "close"}));
-}
-
-TEST(Dispatch, CloseInsideAnInnerHandlerWaitsForTheOutermostOneAndItsErrorBox) {
-  AppHarness app("/disc/");
-  ModalScript script;
-  bool openAfterInner = false;
-  bool openWhileReported = false;
-  auto form = NewForm<ProbeForm>(nullptr);
-  form->onClick = [&](ProbeForm& f) {
-    f.RunInnerHandler([&] { f.Close(); });
-    openAfterInner = f.isVisible() && f.IsModal();
-    throw EListError("List index out of bounds (-1)");
-  };
-  app.presenter.onPresent = [&](const MessageBoxRequest&) {
-    // A real error box runs its own loop: the form's end must not run in it.
-    QCoreApplication::processEvents();
-    openWhileReported = form->isVisible() && form->IsModal() && form->ModalResult() == mrNone;
-  };
-  script.Then([](TForm& f) { QTest::mouseClick(f.findChild<TLbSpeedButton*>(), Qt::LeftButton); });
-  EXPECT_EQ(form->ShowModal(), mrCancel);
-  EXPECT_TRUE(openAfterInner);
-  EXPECT_TRUE(openWhileReported);
-  EXPECT_FALSE(form->isVisible());
-  EXPECT_EQ(form->events, (std::vector<std::string>{"create", "click", "close"}));
+TEST(Dispatch, CloseInsideAHandlerWaitsForTheOutermostHandlerAndItsErrorBox) {
+  // Asked in the clicked handler itself, or in a handler it runs (as a
+  // handler that sets a control fires that control's): either way the form
+  // stays up and modal until the outermost handler has returned and its
+  // error has been reported.
+  for (const bool inInnerHandler : {false, true}) {
+    SCOPED_TRACE(inInnerHandler ? "asked in an inner handler" : "asked in the handler");
+    AppHarness app("/disc/");
+    ModalScript script;
+    bool openAfterAsking = false;
+    bool openWhileReported = false;
+    auto form = NewForm<ProbeForm>(nullptr);
+    form->onClick = [&](ProbeForm& f) {
+      if (inInnerHandler)
+        f.RunInnerHandler([&] { f.Close(); });
+      else
+        f.Close();
+      openAfterAsking = f.isVisible() && f.IsModal();
+      throw EListError("List index out of bounds (-1)");
+    };
+    app.presenter.onPresent = [&](const MessageBoxRequest&) {
+      // A real error box runs its own loop: the form's end must not run in it.
+      QCoreApplication::processEvents();
+      openWhileReported = form->isVisible() && form->IsModal() && form->ModalResult() == mrNone;
+    };
+    script.Then([](TForm& f) { QTest::mouseClick(f.findChild<TLbSpeedButton*>(), Qt::LeftButton); });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    ASSERT_EQ(app.presenter.boxes.size(), 1u);
+    EXPECT_EQ(app.presenter.boxes[0].text, "List index out of bounds (-1)");
+    EXPECT_TRUE(openAfterAsking);
+    EXPECT_TRUE(openWhileReported);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->events, (std::vector<std::string>{"create", "click", "close"}));
+  }
 }
 
 TEST(ModalForm, CloseBoxEndsTheLoopWithCancelAndAFreeRequestIsDropped) {
