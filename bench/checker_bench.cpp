@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "checker/disc_checks.h"
+#include "tools_shared/disc_files.h"
 #include "disc/disc_paths.h"
 #include "jpeg-maker/jpeg_maker.h"
 
@@ -114,12 +115,12 @@ void BM_CheckDisc100kPhotosDeep(benchmark::State& state) { Check(state, true); }
 
 // The index and its pictures only, without the walk over every name.
 void BM_CheckPhotoIndex100kPhotos(benchmark::State& state) {
-  const std::string root = checker::DiscRoot(Disc().Root());
+  const std::string root = tools::DiscRoot(Disc().Root());
   for (auto _ : state) benchmark::DoNotOptimize(checker::CheckPhotoIndex(root).size());
 }
 
 void BM_CheckNames100kFiles(benchmark::State& state) {
-  const std::string root = checker::DiscRoot(Disc().Root());
+  const std::string root = tools::DiscRoot(Disc().Root());
   for (auto _ : state) benchmark::DoNotOptimize(checker::CheckNames(root).size());
 }
 

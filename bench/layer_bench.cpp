@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "checker/layers.h"
-#include "checker/layers_page.h"
+#include "readers/layers.h"
+#include "start_page/layers_page.h"
 #include "layer_maker.h"
 
 namespace fs = std::filesystem;

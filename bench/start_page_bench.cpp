@@ -28,9 +28,11 @@
 #include <string>
 #include <vector>
 
-#include "checker/disc_checks.h"
-#include "checker/start_page.h"
-#include "checker/start_page_pictures.h"
+#include "start_page/disc_view.h"
+#include "start_page/html.h"
+#include "start_page/pages.h"
+#include "start_page/small_pictures.h"
+#include "tools_shared/disc_files.h"
 #include "jpeg-maker/jpeg_maker.h"
 #include "jpeg/jpeg_decoder.h"
 
@@ -144,8 +146,8 @@ void BM_PageOf24Photos(benchmark::State& state) {
   std::ofstream(figures / "photogallery.txt", std::ios::binary) << index;
   std::size_t total = 0, largest = 0, count = 0;
   for (auto _ : state) {
-    startpage::DiscView disc = startpage::ReadDisc(checker::DiscRoot(root.string()));
-    const std::vector<startpage::PageFile> files = startpage::MakeSmallPictures(checker::DiscRoot(root.string()), disc);
+    startpage::DiscView disc = startpage::ReadDisc(tools::DiscRoot(root.string()));
+    const std::vector<startpage::PageFile> files = startpage::MakeSmallPictures(tools::DiscRoot(root.string()), disc);
     total = largest = 0;
     count = files.size();
     for (const auto& file : files) {

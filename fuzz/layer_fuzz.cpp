@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "checker/layers.h"
+#include "readers/layers.h"
 #include "host/host.h"
 
 namespace {

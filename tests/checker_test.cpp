@@ -21,11 +21,15 @@
 #include <vector>
 
 #include "checker/disc_checks.h"
+#include "tools_shared/disc_files.h"
 #include "checker/findings.h"
 #include "checker/folder_names.h"
-#include "checker/parallel.h"
-#include "checker/start_page.h"
-#include "checker/start_page_pictures.h"
+#include "tools_shared/parallel.h"
+#include "start_page/disc_view.h"
+#include "start_page/html.h"
+#include "start_page/pages.h"
+#include "start_page/small_pictures.h"
+#include "start_page/staleness.h"
 #include "disc/disc_paths.h"
 #include "disc/photo_index.h"
 #include "host/host.h"
@@ -440,7 +444,7 @@ TEST(CheckerPhotoIndex, ReportsTheFirstStoppingLineAndLaterOnes) {
   lines[2] = "oc_001.jpg;no;yes";
   lines[4] = "";
   disc.WriteIndex(lines);
-  const Findings findings = checker::CheckPhotoIndex(checker::DiscRoot(disc.Root()));
+  const Findings findings = checker::CheckPhotoIndex(tools::DiscRoot(disc.Root()));
   std::vector<std::pair<std::size_t, std::string>> malformed;
   for (const Finding& f : findings)
     if (f.code == "index-malformed") malformed.emplace_back(f.line, f.message);
@@ -460,7 +464,7 @@ TEST(CheckerPhotoIndex, CountsEachCategoryAsTheGalleryListsIt) {
   AppendIndexLines(
       disc, {"dc_002.jpg; Yes ;no;no;no;yes;Two categories", "dc_003.jpg;Y;no;no;no;no;Not a yes"});
   disc.Write(Picture("dc_002.jpg"), Slurp(TestData("baseline_420_75x45.jpg")));
-  const Findings findings = checker::CheckPhotoIndex(checker::DiscRoot(disc.Root()));
+  const Findings findings = checker::CheckPhotoIndex(tools::DiscRoot(disc.Root()));
   std::vector<std::string> counts;
   for (const Finding& f : findings)
     if (f.code == "category-count") counts.push_back(f.message);
@@ -869,14 +873,14 @@ TEST(CheckerParallel, EveryItemOnceAndFailuresComeBack) {
   constexpr std::size_t kCount = 5000;
   std::vector<std::atomic<int>> runs(kCount);
   std::size_t lastProgress = 0;
-  checker::ForEachParallel(
+  tools::ForEachParallel(
       kCount, 100, [&](std::size_t i) { ++runs[i]; },
       [&](std::size_t done) { lastProgress = done; });
   EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const auto& n) { return n == 1; }));
   EXPECT_GT(lastProgress, 0u);
 
   std::atomic<std::size_t> started{0};
-  EXPECT_THROW(checker::ForEachParallel(
+  EXPECT_THROW(tools::ForEachParallel(
                    kCount, 100,
                    [&](std::size_t i) {
                      ++started;
@@ -887,7 +891,7 @@ TEST(CheckerParallel, EveryItemOnceAndFailuresComeBack) {
                std::runtime_error);
   EXPECT_LT(started.load(), kCount);
 
-  EXPECT_THROW(checker::ForEachParallel(
+  EXPECT_THROW(tools::ForEachParallel(
                    kCount, 100, [](std::size_t) {},
                    [](std::size_t) { throw std::length_error("progress"); }),
                std::length_error);
@@ -1059,34 +1063,44 @@ TEST(CheckerPictures, AnOrientationOtherThanOneIsInformation) {
   }
 }
 
+// The staleness check with the start page's own comparison, as tesselcd-check
+// joins them.
+Findings StartPageFindings(const std::string& root) {
+  return checker::CheckStartPage(root, [](const std::string& at) {
+    startpage::Staleness staleness = startpage::CompareWithDisc(at);
+    return checker::StartPageDrift{staleness.present, std::string(startpage::kIndexPage),
+                                   std::move(staleness.gone), std::move(staleness.added)};
+  });
+}
+
 TEST(CheckerStartPage, AFreshPageIsCleanAStaleOneAWarning) {
   Disc disc;
   BuildCleanDisc(disc);
-  EXPECT_TRUE(checker::CheckStartPage(disc.Root()).empty());
+  EXPECT_TRUE(StartPageFindings(disc.Root()).empty());
   std::string error;
   ASSERT_TRUE(startpage::WritePages(
-      startpage::MakePages(startpage::ReadDisc(checker::DiscRoot(disc.Root()))), disc.Root(),
+      startpage::MakePages(startpage::ReadDisc(tools::DiscRoot(disc.Root()))), disc.Root(),
       error))
       << error;
-  EXPECT_TRUE(checker::CheckStartPage(checker::DiscRoot(disc.Root())).empty())
-      << Show(checker::CheckStartPage(checker::DiscRoot(disc.Root())));
+  EXPECT_TRUE(StartPageFindings(tools::DiscRoot(disc.Root())).empty())
+      << Show(StartPageFindings(tools::DiscRoot(disc.Root())));
   EXPECT_EQ(checker::ExitStatus(checker::CheckDisc(disc.Root())), 0);
   {
     // With its small pictures made, one of them the photo itself because its
     // data is cut short: as fresh.
     disc.Write(std::string(kGallery) + "/ms_001.jpg", Slurp(TestData("truncated_half.jpg")));
-    startpage::DiscView view = startpage::ReadDisc(checker::DiscRoot(disc.Root()));
+    startpage::DiscView view = startpage::ReadDisc(tools::DiscRoot(disc.Root()));
     std::vector<startpage::PageFile> pages =
-        startpage::MakeSmallPictures(checker::DiscRoot(disc.Root()), view);
+        startpage::MakeSmallPictures(tools::DiscRoot(disc.Root()), view);
     EXPECT_EQ(pages.size(), 4u);
     for (auto& page : startpage::MakePages(view)) pages.push_back(std::move(page));
     ASSERT_TRUE(startpage::WritePages(pages, disc.Root(), error)) << error;
-    EXPECT_TRUE(checker::CheckStartPage(checker::DiscRoot(disc.Root())).empty())
-        << Show(checker::CheckStartPage(checker::DiscRoot(disc.Root())));
+    EXPECT_TRUE(StartPageFindings(tools::DiscRoot(disc.Root())).empty())
+        << Show(StartPageFindings(tools::DiscRoot(disc.Root())));
   }
 
   disc.Rename("Bedrock/Publications/Vorn/Report 1.pdf", "Bedrock/Publications/Vorn/Report 2.pdf");
-  const Findings findings = checker::CheckStartPage(checker::DiscRoot(disc.Root()));
+  const Findings findings = StartPageFindings(tools::DiscRoot(disc.Root()));
   ASSERT_EQ(findings.size(), 1u) << Show(findings);
   EXPECT_TRUE(Has(findings, Severity::kWarning, "start-page-stale", "index.html", 0));
   EXPECT_NE(findings[0].message.find("Report%201.pdf"), std::string::npos) << findings[0].message;
@@ -1105,7 +1119,7 @@ TEST(CheckerStartPage, AFreshPageIsCleanAStaleOneAWarning) {
   // A page of the start folder gone is stale too.
   disc.Rename("Bedrock/Publications/Vorn/Report 2.pdf", "Bedrock/Publications/Vorn/Report 1.pdf");
   disc.Remove("start/photos.html");
-  EXPECT_TRUE(Has(checker::CheckStartPage(checker::DiscRoot(disc.Root())), Severity::kWarning,
+  EXPECT_TRUE(Has(StartPageFindings(tools::DiscRoot(disc.Root())), Severity::kWarning,
                   "start-page-stale", "index.html", 0));
 }
 

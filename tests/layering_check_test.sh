@@ -13,13 +13,18 @@ trap 'rm -rf "$work"' EXIT
 # ones, the generated layout headers and system headers with a folder.
 make_tree() {
   local root="$1"
-  mkdir -p "$root"/{host,jpeg,disc,picture,checker,widgets,launch,dialogs,gallery}
+  mkdir -p "$root"/{host,jpeg,disc,picture,widgets,launch,dialogs,gallery}
   mkdir -p "$root"/{publications,database,main_window,app}
+  mkdir -p "$root"/{readers,tools_shared,start_page,checker,commands}
   printf '#pragma once\n#include <string>\n#include <sys/stat.h>\n' >"$root/host/host.h"
   printf '#include "jpeg/jpeg_decoder.h"\n' >"$root/jpeg/jpeg_decoder.cpp"
   printf '#include <QString>\n#include "host/host.h"\n' >"$root/disc/photo_index.h"
   printf '#include "disc/photo_index.h"\n#include "jpeg/jpeg_decoder.h"\n' >"$root/picture/scaled_picture.h"
-  printf '#include "disc/photo_index.h"\n#include "host/host.h"\n' >"$root/checker/findings.cpp"
+  printf '#include "host/host.h"\n' >"$root/readers/layers.h"
+  printf '#include "jpeg/jpeg_decoder.h"\n#include "host/host.h"\n' >"$root/tools_shared/disc_files.h"
+  printf '#include "readers/layers.h"\n#include "tools_shared/disc_files.h"\n' >"$root/start_page/pages.cpp"
+  printf '#include "disc/photo_index.h"\n#include "readers/layers.h"\n' >"$root/checker/findings.cpp"
+  printf '#include "checker/disc_checks.h"\n#include "start_page/staleness.h"\n' >"$root/commands/check_main.cpp"
   printf '#include "picture/scaled_picture.h"\n#include "widgets/forms.h"\n' >"$root/widgets/graphics.cpp"
   printf '#include "widgets/graphics.h"\n' >"$root/launch/launch_services.cpp"
   printf '#include "launch/launch_services.h"\n#include "ui_about.h"\n' >"$root/dialogs/about.cpp"
@@ -41,10 +46,18 @@ cases=(
   "fail|widgets/accessibility.cpp|#include <app/main.h>"
   "fail|gallery/photo_gallery.cpp|#include \"dialogs/about.h\""
   "fail|checker/picture_checks.cpp|#include \"picture/scaled_picture.h\""
+  "fail|checker/start_page_checks.cpp|#include \"start_page/pages.h\""
+  "fail|start_page/staleness.cpp|#include \"checker/disc_checks.h\""
+  "fail|readers/layers.cpp|#include \"tools_shared/disc_files.h\""
+  "fail|tools_shared/parallel.cpp|#include \"start_page/html.h\""
+  "fail|start_page/html.cpp|#include \"widgets/forms.h\""
+  "fail|widgets/graphics.cpp|#include \"readers/layers.h\""
+  "fail|start_page/small_pictures.cpp|#include <QImage>"
+  "fail|readers/bounds.h|#include <QtCore/QString>"
   "fail|common/host.h|#pragma once"
   "fail|disc/disc_paths.cpp|#include \"common/host.h\""
   "fail|host/shell.cpp|#include <QProcess>"
-  "fail|checker/main.cpp|#include <QtCore/QString>"
+  "fail|commands/check_main.cpp|#include <QtCore/QString>"
   "fail|widgets/forms.cpp|#include \"widgets/graphics.h\""
 )
 for entry in "${cases[@]}"; do

@@ -8,7 +8,8 @@
 # is checked; the layouts' generated headers (`"ui_main.h"`) name none. A
 # folder of SRC_DIR that has no place below, or an include of a folder that
 # is not there, fails too, so that a new or renamed folder is placed here
-# first. The two plain C++ layers and the checker include no Qt header.
+# first. The two plain C++ layers and the publisher's tools include no Qt
+# header.
 #
 # Within a folder the units (a .h with its .cpp) must not include each
 # other in a circle either: each folder's own includes are ordered with
@@ -19,24 +20,49 @@ set -euo pipefail
 
 src="${1:?usage: layering_test.sh SRC_DIR}"
 
-# Lowest first; the folders of one line make one layer.
-layers=(
-  "host"
-  "jpeg"
-  "disc"
-  "picture checker"
+# Two stacks on one ground, lowest first; the folders of one line make one
+# layer. A folder includes only from the lines below its own in its stack:
+# the program's windows never reach the publisher's tools, nor the tools the
+# windows (they make no window). host, jpeg and disc are the ground of both.
+ground=("host" "jpeg" "disc")
+program=(
+  "picture"
   "widgets"
   "launch"
   "dialogs gallery publications database"
   "main_window"
   "app"
 )
-no_qt=" host jpeg checker "
+# The publisher's tools: the content readers; what the tools share; the start
+# page and the checker side by side, never including each other; the
+# commands that join them.
+tools=(
+  "readers"
+  "tools_shared"
+  "start_page checker"
+  "commands"
+)
+no_qt=" host jpeg readers tools_shared start_page checker commands "
 
-declare -A rank=()
-for i in "${!layers[@]}"; do
-  for folder in ${layers[$i]}; do rank[$folder]=$i; done
-done
+# For each folder: its stack, its line in that stack, and the folders below
+# it (those it may include besides its own).
+declare -A stack=() rank=() below=()
+place_stack() {
+  local name="$1" i folder lower=""
+  shift
+  local -a lines=("$@")
+  for i in "${!lines[@]}"; do
+    for folder in ${lines[$i]}; do
+      stack[$folder]=$name
+      rank[$folder]=$i
+      below[$folder]="$lower"
+    done
+    lower+=" ${lines[$i]} "
+  done
+}
+place_stack tools "${ground[@]}" "${tools[@]}"
+place_stack program "${ground[@]}" "${program[@]}"
+for folder in "${ground[@]}"; do stack[$folder]=ground; done
 
 failures=0
 fail() {
@@ -73,9 +99,12 @@ for dir in "$src"/*/; do
         continue
       fi
       [[ "$target" == "$folder" ]] && continue
-      if (( ${rank[$target]} > own )); then
+      [[ "${below[$folder]}" == *" $target "* ]] && continue
+      if [[ "${stack[$target]}" != ground && "${stack[$target]}" != "${stack[$folder]}" ]]; then
+        fail "$relative:$line_number: includes $included: src/$target belongs to the ${stack[$target]}, src/$folder to the ${stack[$folder]}"
+      elif (( ${rank[$target]} > own )); then
         fail "$relative:$line_number: includes $included from a layer above src/$folder"
-      elif (( ${rank[$target]} == own )); then
+      else
         fail "$relative:$line_number: includes $included from src/$target, of the same layer as src/$folder"
       fi
     done <"$file"

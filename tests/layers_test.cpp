@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "checker/disc_checks.h"
-#include "checker/layers.h"
-#include "checker/layers_page.h"
-#include "checker/start_page.h"
+#include "tools_shared/disc_files.h"
+#include "readers/layers.h"
+#include "start_page/layers_page.h"
+#include "start_page/disc_view.h"
+#include "start_page/html.h"
+#include "start_page/pages.h"
 #include "layer_maker.h"
 #include "support/temp_tree.h"
 
@@ -22,7 +25,7 @@ namespace {
 class Disc : public TempTree {
  public:
   Disc() : TempTree("tesselcd-layers-") {}
-  std::string Root() const { return checker::DiscRoot(TempTree::Root()); }
+  std::string Root() const { return tools::DiscRoot(TempTree::Root()); }
   void Layer(const std::string& relativeBase, const layermaker::LayerContent& content) const {
     fs::create_directories(Path(relativeBase).parent_path());
     ASSERT_TRUE(layermaker::Write(Path(relativeBase).string(), content)) << relativeBase;

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "checker/disc_checks.h"
-#include "checker/start_page.h"
-#include "checker/start_page_pictures.h"
+#include "tools_shared/disc_files.h"
+#include "start_page/disc_view.h"
+#include "start_page/html.h"
+#include "start_page/pages.h"
+#include "start_page/small_pictures.h"
 #include "jpeg-maker/jpeg_maker.h"
 #include "jpeg/jpeg_decoder.h"
 #include "jpeg/jpeg_orientation.h"
@@ -28,7 +30,7 @@ const char kGallery[] = "Bedrock/Publications/Bulletin 15/Figures/";
 class Disc : public TempTree {
  public:
   Disc() : TempTree("tesselcd-startpage-") {}
-  std::string Root() const { return checker::DiscRoot(TempTree::Root()); }
+  std::string Root() const { return tools::DiscRoot(TempTree::Root()); }
 };
 
 std::string PageOf(const std::vector<startpage::PageFile>& pages, const std::string& path) {
@@ -68,7 +70,7 @@ TEST(StartPageText, EscapesAndPercentEncodes) {
 }
 
 TEST(StartPageDemoDisc, ShowsTheProgramsLists) {
-  const startpage::DiscView disc = startpage::ReadDisc(checker::DiscRoot(TESSEL_DEMO_DISC_DIR));
+  const startpage::DiscView disc = startpage::ReadDisc(tools::DiscRoot(TESSEL_DEMO_DISC_DIR));
   EXPECT_EQ(disc.title, "TARSK DATA DISC - DEMONSTRATION EDITION");
   ASSERT_EQ(disc.publications.size(), 8u);
   // Letter case does not order the list; a hidden file and a folder named
@@ -276,7 +278,7 @@ TEST(StartPagePictures, ThePhotosPageEmbedsThemAndLinksTheOriginals) {
 
 TEST(StartPageDemoDisc, EveryPageForbidsScripts) {
   const auto pages =
-      startpage::MakePages(startpage::ReadDisc(checker::DiscRoot(TESSEL_DEMO_DISC_DIR)));
+      startpage::MakePages(startpage::ReadDisc(tools::DiscRoot(TESSEL_DEMO_DISC_DIR)));
   const std::string policy = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
                              std::string(startpage::kContentPolicy) + "\">";
   EXPECT_NE(startpage::kContentPolicy.find("default-src 'none'"), std::string_view::npos);

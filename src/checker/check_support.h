@@ -1,6 +1,6 @@
 #pragma once
-// What the check families share: how a finding is added and named, reading a
-// file or a JPEG the way the program does, and the severity of every finding.
+// What the check families share: how a finding is added and named, an
+// unreadable file's finding, and the severity of every finding.
 // Internal to the checker; disc_checks.h is its interface.
 
 #include <cstddef>
@@ -9,7 +9,8 @@
 
 #include "checker/findings.h"
 #include "host/host.h"
-#include "jpeg/jpeg_decoder.h"
+#include "tools_shared/disc_files.h"
+#include "tools_shared/picture_decode.h"
 
 namespace checker {
 
@@ -77,24 +78,14 @@ std::string Quoted(std::string_view text);
 // How often the long checks report progress, in items.
 constexpr std::size_t kProgressStep = 1024;
 
-// The folder (a host path) with the host's delimiter appended unless it ends
-// with one; "" stays "".
-std::string WithDelimiter(std::string folder);
-
-// A program path relative to the root, as the findings name it.
-std::string Shown(std::string_view relative);
-
-// The stored form of a mapped host path, relative to the root.
-std::string StoredRelative(const std::string& root, std::string hostPath);
-
-// True when every component of the relative program path is stored with
-// exactly that name (also on a file system that ignores letter case).
-bool StoredExactly(const std::string& root, std::string_view relative);
-
-// Reads a whole regular file of at most `limit` bytes, as the program reads a
-// picture.
-host::ReadStatus ReadFile(const std::string& hostPath, std::string& out,
-                          std::size_t limit = host::kMaxWholeFileSize);
+// The shared ground of the publisher's tools, by the names the checks use.
+using tools::Decode;
+using tools::DecodeJpeg;
+using tools::ReadFile;
+using tools::Shown;
+using tools::StoredExactly;
+using tools::StoredRelative;
+using tools::WithDelimiter;
 
 // A file the program reads that cannot be read. One that is not a regular
 // file (a named pipe, a device, a socket) is a finding of its own: the
@@ -102,11 +93,6 @@ host::ReadStatus ReadFile(const std::string& hostPath, std::string& out,
 void AddUnreadable(FindingSink& out, const std::string& shown, std::size_t line,
                    std::string unreadableCode, const host::ReadStatus& status,
                    const std::string& also, const std::string& consequence);
-
-// Decodes JPEG bytes with the program's decoder: the header only, at 1/8 scale
-// (which still reads every scan), or at full size as the program shows it.
-enum class Decode { kHeader, kEighth, kFull };
-JpegStatus DecodeJpeg(const std::string& bytes, Decode depth);
 
 // The check families, one file each; each hands its findings to `out`.
 struct CheckOptions;
@@ -117,7 +103,8 @@ void CheckPhotoIndexTo(const std::string& root, const CheckOptions& options,
                        FindingSink& out);  // photo_index_checks.cpp
 void CheckNamesTo(const std::string& root, const CheckOptions& options,
                   FindingSink& out);                                  // name_checks.cpp
-void CheckStartPageTo(const std::string& root, FindingSink& out);     // start_page_checks.cpp
+void CheckStartPageTo(const std::string& root, const CheckOptions& options,
+                      FindingSink& out);                              // start_page_checks.cpp
 void CheckLayersTo(const std::string& root, FindingSink& out);        // layer_checks.cpp
 
 }  // namespace checker

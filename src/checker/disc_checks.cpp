@@ -7,7 +7,7 @@
 
 // The checks themselves are one file per family (fixed_path_checks.cpp,
 // publication_checks.cpp, photo_index_checks.cpp with picture_checks.cpp,
-// name_checks.cpp); the severity of every finding is in check_support.h.
+// name_checks.cpp, start_page_checks.cpp, layer_checks.cpp); the severity of every finding is in check_support.h.
 
 namespace checker {
 namespace {
@@ -39,10 +39,8 @@ AcceptText ReadAcceptFile(const std::string& root, const std::string& given) {
 
 }  // namespace
 
-std::string DiscRoot(std::string_view folder) { return WithDelimiter(std::string(folder)); }
-
 void CheckDisc(std::string_view folder, const CheckOptions& options, FindingSink& out) {
-  const std::string root = DiscRoot(folder);
+  const std::string root = tools::DiscRoot(folder);
   if (!host::DirectoryExists(root.empty() ? std::string(".") : root)) {
     out.Add({Severity::kError, std::string(folder), 0, "disc-missing",
              "is not a folder that can be read"});
@@ -56,7 +54,7 @@ void CheckDisc(std::string_view folder, const CheckOptions& options, FindingSink
   CheckPublicationsTo(root, sink);
   CheckPhotoIndexTo(root, options, sink);
   CheckNamesTo(root, options, sink);
-  CheckStartPageTo(root, sink);
+  CheckStartPageTo(root, options, sink);
   CheckLayersTo(root, sink);
   if (!accept.present) return;
   filter.Finish();
@@ -89,8 +87,10 @@ Findings CheckPhotoIndex(const std::string& root, const CheckOptions& options) {
 Findings CheckNames(const std::string& root, const CheckOptions& options) {
   return Collect([&](FindingSink& out) { CheckNamesTo(root, options, out); });
 }
-Findings CheckStartPage(const std::string& root) {
-  return Collect([&](FindingSink& out) { CheckStartPageTo(root, out); });
+Findings CheckStartPage(const std::string& root, const StartPageDriftFn& drift) {
+  CheckOptions options;
+  options.startPageDrift = drift;
+  return Collect([&](FindingSink& out) { CheckStartPageTo(root, options, out); });
 }
 Findings CheckLayers(const std::string& root) {
   return Collect([&](FindingSink& out) { CheckLayersTo(root, out); });

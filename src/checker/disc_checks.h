@@ -4,13 +4,14 @@
 // photo index reader and JPEG decoder, and returns what it found. No windows.
 //
 // `root` is the disc folder as the program's ProgramFolder() would be: a host
-// path ending in its delimiter (DiscRoot makes one). Program paths are that
-// root followed by the disc's relative paths, written with backslashes.
+// path ending in its delimiter (tools::DiscRoot makes one). Program paths are
+// that root followed by the disc's relative paths, written with backslashes.
 
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "checker/findings.h"
 
@@ -18,6 +19,18 @@ namespace checker {
 
 // Called now and then during the long checks; total is 0 when not known.
 using ProgressFn = std::function<void(std::string_view phase, std::size_t done, std::size_t total)>;
+
+// How a start page at the disc root stands against the content: what the
+// start page's maker finds when it compares that page's links with those of
+// a page made now. The checker knows the finding, the maker knows its pages;
+// tesselcd-check joins the two.
+struct StartPageDrift {
+  bool present = false;  // a start page is there; none is no finding
+  std::string page;      // its top page, relative to the root ("index.html")
+  std::vector<std::string> gone;   // links it has that a fresh one would not
+  std::vector<std::string> added;  // links a fresh one would have that it lacks
+};
+using StartPageDriftFn = std::function<StartPageDrift(const std::string& root)>;
 
 struct CheckOptions {
   // Decode every listed picture (at 1/8 scale, which reads all of its data)
@@ -28,10 +41,10 @@ struct CheckOptions {
   // A host path to an accept file that replaces the disc's own
   // tesselcd-check.accept; empty: the disc's own, when it has one.
   std::string acceptFile;
+  // Compares a start page at the root with the content; without it, start
+  // pages are not looked at.
+  StartPageDriftFn startPageDrift;
 };
-
-// The folder with a trailing delimiter; "" stays "" (the current folder).
-std::string DiscRoot(std::string_view folder);
 
 // The readme, the two setup programs, the seven publication folders, the
 // appendices folder and its four tables, the photo index and home.jpg:
@@ -52,8 +65,8 @@ Findings CheckPhotoIndex(const std::string& root, const CheckOptions& options = 
 Findings CheckNames(const std::string& root, const CheckOptions& options = {});
 
 // A start page at the root (index.html) whose links no longer match the
-// content; none at all is no finding.
-Findings CheckStartPage(const std::string& root);
+// content, as `drift` tells; none at all is no finding.
+Findings CheckStartPage(const std::string& root, const StartPageDriftFn& drift);
 
 // The GIS layers (every .shp): damaged ones, with the file and record, and
 // those without a projection file.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "checker/check_support.h"
-#include "checker/layers.h"
+#include "readers/layers.h"
 
 namespace checker {
 

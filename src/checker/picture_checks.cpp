@@ -12,7 +12,7 @@
 #include "checker/disc_checks.h"
 #include "checker/folder_names.h"
 #include "checker/index_scan.h"
-#include "checker/parallel.h"
+#include "tools_shared/parallel.h"
 #include "disc/disc_paths.h"
 #include "disc/picture_names.h"
 #include "jpeg/jpeg_orientation.h"
@@ -220,7 +220,7 @@ void CheckPictures(const std::string& root, const IndexScan& scan, const std::st
   for (std::size_t from = 0; from < toCheck.size(); from += kBatch) {
     const std::size_t count = std::min(kBatch, toCheck.size() - from);
     checks.assign(count, PictureCheck());
-    ForEachParallel(
+    tools::ForEachParallel(
         count, kProgressStep,
         [&](std::size_t j) {
           checks[j] =

@@ -56,15 +56,10 @@ class TApplication {
   void SetTitle(std::string title) { title_ = std::move(title); }
 
   // Creates a form owned by the application; the first becomes the main
-  // window. Its creation handler runs after its constructor. T is a form
-  // (widgets/forms.h), known where this is used.
+  // window. Its creation handler runs after its constructor. Defined with
+  // the form (widgets/forms.h), which the application object does not know.
   template <class T>
-  T* CreateForm() {
-    T* form = new T(nullptr);
-    AdoptForm(form);
-    form->AfterConstruction();
-    return form;
-  }
+  T* CreateForm();
   QWidget* MainForm() const { return mainForm_; }
 
   // Shows the main window (centred first if its layout says so) and runs
@@ -98,7 +93,7 @@ class TApplication {
   // last character sorts after ".".
   static std::string ErrorBoxText(const std::string& message);
 
- // Takes a new form into the application's keeping (CreateForm).
+  // Takes a new form into the application's keeping (CreateForm).
   void AdoptForm(QWidget* form);
 
  private:

@@ -183,3 +183,12 @@ class TForm : public QDialog {
   bool heldByCaller_ = false;
 };
 
+// TApplication::CreateForm (application.h): the application takes the new
+// form into its keeping before the form's creation handler runs.
+template <class T>
+T* TApplication::CreateForm() {
+  T* form = new T(nullptr);
+  AdoptForm(form);
+  form->AfterConstruction();
+  return form;
+}

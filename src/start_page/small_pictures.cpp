@@ -1,4 +1,4 @@
-#include "checker/start_page_pictures.h"
+#include "start_page/small_pictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,11 +14,11 @@
 #include <jpeglib.h>
 // clang-format on
 
-#include "checker/check_support.h"
-#include "checker/parallel.h"
 #include "host/host.h"
 #include "jpeg/jpeg_decoder.h"
 #include "jpeg/jpeg_orientation.h"
+#include "tools_shared/disc_files.h"
+#include "tools_shared/parallel.h"
 
 namespace startpage {
 namespace {
@@ -200,11 +200,11 @@ std::vector<PageFile> MakeSmallPictures(const std::string& root, DiscView& disc)
   std::vector<SmallPicture> made(jobs.size());
   std::vector<char> ok(jobs.size(), 0);
   const std::string hostRoot = host::MapPath(root);  // the pictures are stored relative to it
-  checker::ForEachParallel(
+  tools::ForEachParallel(
       jobs.size(), 1024,
       [&](std::size_t i) {
         std::string bytes;
-        if (!checker::ReadFile(hostRoot + jobs[i].second, bytes).ok()) return;
+        if (!tools::ReadFile(hostRoot + jobs[i].second, bytes).ok()) return;
         ok[i] = MakeSmallPicture(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
                                  made[i])
                     ? 1

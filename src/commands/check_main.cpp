@@ -8,10 +8,13 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "checker/disc_checks.h"
 #include "checker/findings.h"
 #include "host/host.h"
+#include "start_page/disc_view.h"
+#include "start_page/staleness.h"
 
 namespace {
 
@@ -120,6 +123,13 @@ int Run(int argc, char** argv) {
   checker::CheckOptions options;
   options.deepDecode = deep;
   options.acceptFile = accept;
+  // A start page at the root is held against the content by the start page's
+  // own comparison; the finding is the checker's.
+  options.startPageDrift = [](const std::string& root) {
+    startpage::Staleness staleness = startpage::CompareWithDisc(root);
+    return checker::StartPageDrift{staleness.present, std::string(startpage::kIndexPage),
+                                   std::move(staleness.gone), std::move(staleness.added)};
+  };
   if (progress) {
     options.progress = [&line](std::string_view phase, std::size_t done, std::size_t total) {
       line(phase, done, total);

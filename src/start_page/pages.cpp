@@ -1,19 +1,15 @@
-#include "checker/start_page.h"
+#include "start_page/pages.h"
 
-#include <algorithm>
 #include <array>
-#include <map>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
-#include "checker/check_support.h"
 #include "disc/disc_paths.h"
-#include "disc/file_list_rule.h"
-#include "disc/photo_index.h"
-#include "disc/picture_names.h"
 #include "host/host.h"
+#include "start_page/html.h"
+#include "start_page/layers_page.h"
 
 // The logo of the menu's lower left corner (resources/logo-glyph.bmp), built in.
 extern const unsigned char kStartPageLogo[];
@@ -23,28 +19,13 @@ namespace startpage {
 namespace {
 
 // The program's own texts, from its layouts and handlers.
-constexpr std::string_view kProgramName = "TesselCD";
 constexpr std::string_view kWebSite = "http://veltra.example.org/";  // the logo's address
-constexpr std::string_view kPublicationMask = "*.pdf";
-constexpr std::array<std::string_view, 2> kAuthors = {"Mara Quist", "Olev Sande"};
-constexpr std::array<std::string_view, 4> kTypes = {"Bulletins", "Open Files", "Vorn Papers",
-                                                    "Figures"};
-constexpr std::array<std::string_view, 4> kTables = {
-    "1998 Tarsk case study geochemistry", "1998 and 1999 Regional Geochemistry",
-    "1998 Regional Till Sample forms and geochemistry",
-    "1999 Regional Till Sample forms and geochemistry"};
-constexpr std::array<std::string_view, kCategoryCount> kCategories = {
-    "Drill Core", "Outcrop", "Hand Sample", "Structure", "Miscellaneous"};
 constexpr std::string_view kViewerNote =
     "Shapefiles for this project are included on the CD.\n"
     "ArcExplorer 2.0 is also included as a simple free\n"
     "GIS viewer and can be installed from this dialog.";
 constexpr std::string_view kFileErrorCaption = "File Error";
 constexpr std::string_view kFileErrorText = "File to open does not exist";
-constexpr std::string_view kIndexCannotOpen = "Error opening file photo gallery index file";
-constexpr std::string_view kGenericError = "An unexpected error occurred in the program.";
-constexpr std::string_view kNotAPicture = "Ha! Ha! Trying to display PDF -";
-constexpr std::string_view kNoSuchPicture = "Yikes! File does not exist";
 struct Contact {
   std::string_view label, address, href;
 };
@@ -56,183 +37,6 @@ constexpr std::array<Contact, 5> kContacts = {{
     {"Interactive CD Development", "http://tessel.example.org", "http://tessel.example.org"},
 }};
 
-std::string Slashed(std::string_view relative) { return checker::Shown(relative); }
-
-// A fixed path: present (its stored form) or not.
-DiscFile Fixed(const std::string& root, std::string_view label, const std::string& relative) {
-  DiscFile file{std::string(label), Slashed(relative), false};
-  if (host::FileExists(root + relative)) {
-    file.present = true;
-    file.path = checker::StoredRelative(root, host::MapPath(root + relative));
-  }
-  return file;
-}
-
-std::vector<PublicationList> ReadPublications(const std::string& root) {
-  std::vector<PublicationList> lists;
-  for (std::uint8_t author = 0; author < kAuthors.size(); ++author) {
-    for (std::uint8_t type = 0; type < kTypes.size(); ++type) {
-      PublicationList list{std::string(kAuthors[author]), std::string(kTypes[type]), {}, {}, {}};
-      if (const char* folder = PublicationFolder(author, type)) {
-        const std::string path = root + folder;
-        std::vector<host::DirEntry> entries;
-        if (!host::DirectoryExists(path)) {
-          list.failure = "Cannot open folder " + Slashed(folder) + ".";
-        } else if (!host::ListDirectory(host::MapPath(path), entries, host::ListOrder::kAsListed)) {
-          list.failure = "Cannot read folder " + Slashed(folder) + ".";
-        } else {
-          list.folder = checker::StoredRelative(root, host::MapPath(path));
-          for (const std::size_t i : filelist::SelectFiles(entries, kPublicationMask))
-            list.files.push_back(entries[i].name);
-        }
-      }
-      lists.push_back(std::move(list));
-    }
-  }
-  return lists;
-}
-
-// Whether the picture's header decodes as the program's decoder reads it.
-bool Decodes(const std::string& hostPath) {
-  constexpr std::size_t kPrefix = 64 * 1024;
-  host::RegularFile file;
-  if (!file.Open(hostPath).ok()) return false;
-  std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), kPrefix)), '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    std::size_t got = 0;
-    if (!file.Read(bytes.data() + done, bytes.size() - done, got).ok()) return false;
-    if (got == 0) break;
-    done += got;
-  }
-  bytes.resize(done);
-  if (checker::DecodeJpeg(bytes, checker::Decode::kHeader).ok()) return true;
-  // A header beyond the first bytes: the whole file, as the program reads it.
-  if (file.Size() <= done) return false;
-  file.Close();
-  return checker::ReadFile(hostPath, bytes).ok() &&
-         checker::DecodeJpeg(bytes, checker::Decode::kHeader).ok();
-}
-
-// One small picture per distinct picture, numbered in list order.
-void NameSmallPictures(Gallery& gallery) {
-  std::map<std::string, std::string> named;  // picture -> its small picture
-  for (GalleryCategory& category : gallery.categories) {
-    for (GalleryEntry& entry : category.entries) {
-      if (entry.picture.empty()) continue;
-      auto [at, added] = named.try_emplace(entry.picture);
-      if (added)
-        at->second = std::string(kPicturesFolder) + "/" + std::to_string(named.size()) + ".jpg";
-      entry.small = at->second;
-    }
-  }
-}
-
-Gallery ReadGallery(const std::string& root) {
-  Gallery gallery;
-  const std::string folder = root + kGalleryFolder;
-  PhotoIndex index;
-  try {
-    if (LoadPhotoIndexFile(folder + kPhotoIndexFileName, index) == PhotoIndexLoad::kCannotOpen) {
-      // The gallery says so, then opens with empty lists.
-      gallery.failure = std::string(kIndexCannotOpen);
-    }
-  } catch (const PhotoIndexError&) {
-    gallery.failure = std::string(kGenericError);
-    return gallery;  // the gallery does not open
-  }
-  for (int k = 0; k < kCategoryCount; ++k) {
-    GalleryCategory category{std::string(kCategories[static_cast<std::size_t>(k)]), {}};
-    for (std::size_t i = 0; i < index.Count(); ++i) {
-      if (!index.FieldEqualsUpper(i, CategoryField(k), "YES")) continue;
-      const std::string name(index.Field(i, kFileNameField));
-      GalleryEntry entry;
-      entry.name = host::Cp1252ToUtf8(name);
-      const std::string path = folder + name;
-      if (!IsGalleryPictureName(name)) {
-        entry.failure = std::string(kNotAPicture) + entry.name;
-      } else if (!IsGalleryFileName(name) || !host::FileExists(path)) {
-        entry.failure = std::string(kNoSuchPicture);
-      } else if (!Decodes(host::MapPath(path))) {
-        entry.failure = std::string(kUndecodableText);
-      } else {
-        entry.picture = checker::StoredRelative(root, host::MapPath(path));
-        for (std::size_t j = 0; j < index.Count(); ++j) {
-          if (index.Field(j, kFileNameField) != name) continue;
-          entry.caption = host::Cp1252ToUtf8(index.Field(j, kCaptionField));
-          break;
-        }
-      }
-      category.entries.push_back(std::move(entry));
-    }
-    gallery.categories.push_back(std::move(category));
-  }
-  NameSmallPictures(gallery);
-  return gallery;
-}
-
-// --- HTML ----------------------------------------------------------------------------
-
-struct NavItem {
-  std::string_view label, page, description;
-};
-constexpr std::array<NavItem, 6> kPages = {{
-    {"Report", "report.html", "Publications by author and type (PDF)"},
-    {"Viewer", "viewer.html", "The map viewer and its setup program"},
-    {"Photos", "photos.html", "Photographs by category, with captions"},
-    {"Database", "database.html", "The geochemistry tables and till sample forms"},
-    {"Readme", "readme.html", "About this disc and how to use it"},
-    {"About", "about.html", "Who made the disc and how to reach them"},
-}};
-
-// `up` leads from the page to the disc root ("" or "../").
-std::string Head(std::string_view title, std::string_view up) {
-  std::string h =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
-      std::string(kContentPolicy) +
-      "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  h += Escape(title);
-  h += "</title>\n<link rel=\"stylesheet\" href=\"";
-  h += up.empty() ? std::string(kFolder) + "/" : std::string();
-  h += "style.css\">\n</head>\n<body>\n<a class=\"skip\" href=\"#main\">Skip to content</a>\n";
-  return h;
-}
-
-// The site header: the disc's title and the menu's entries. `current` is the
-// page shown ("" for the menu page).
-std::string Header(const DiscView& disc, std::string_view current, std::string_view up) {
-  const std::string pages = up.empty() ? std::string(kFolder) + "/" : std::string();
-  std::string h = "<header class=\"site\">\n<p class=\"disc-title\"><a href=\"";
-  h += std::string(up) + "index.html\">" + Escape(disc.title) + "</a></p>\n";
-  h += "<nav aria-label=\"Menu\">\n<ul class=\"menu\">\n";
-  for (const NavItem& item : kPages) {
-    h += "<li><a href=\"" + pages + std::string(item.page) + "\"";
-    if (item.page == current) h += " aria-current=\"page\"";
-    h += ">" + std::string(item.label) + "</a></li>\n";
-  }
-  h += "<li><a href=\"" + (up.empty() ? std::string("./") : std::string(up)) +
-       "\">Explore CD</a></li>\n</ul>\n</nav>\n</header>\n";
-  return h;
-}
-
-std::string Foot() {
-  return "<footer class=\"site\"><p>This page was made from the disc's content by " +
-         std::string(kProgramName) +
-         ". The menu program itself starts on Windows and Linux.</p></footer>\n</body>\n</html>\n";
-}
-
-std::string Page(const DiscView& disc, std::string_view page, std::string_view heading,
-                 const std::string& body) {
-  std::string h = Head(std::string(heading) + " - " + disc.title, "../");
-  h += Header(disc, page, "../");
-  h += "<main id=\"main\">\n<h1>" + Escape(heading) + "</h1>\n" + body + "</main>\n";
-  return h + Foot();
-}
-
-std::string Link(std::string_view url, std::string_view utf8Text) {
-  return "<a href=\"" + Escape(url) + "\">" + Escape(utf8Text) + "</a>";
-}
 
 std::string FileError() {
   return "<p class=\"failure\" role=\"note\"><strong>" + std::string(kFileErrorCaption) +
@@ -240,7 +44,7 @@ std::string FileError() {
 }
 
 std::string MenuPage(const DiscView& disc) {
-  std::string h = Head(disc.title, "");
+  std::string h = PageHead(disc.title, "");
   h += "<header class=\"site home\">\n<h1>" + Escape(disc.title) + "</h1>\n</header>\n";
   h += "<main id=\"main\">\n";
   if (disc.homePicture) {
@@ -248,7 +52,7 @@ std::string MenuPage(const DiscView& disc) {
          "\" alt=\"\" width=\"596\" height=\"460\">\n";
   }
   h += "<nav aria-label=\"Menu\">\n<ul class=\"buttons\">\n";
-  for (const NavItem& item : kPages) {
+  for (const NavItem& item : kMenuPages) {
     h += "<li><a href=\"" + std::string(kFolder) + "/" + std::string(item.page) + "\"><strong>" +
          std::string(item.label) + "</strong><span>" + std::string(item.description) +
          "</span></a></li>\n";
@@ -262,7 +66,7 @@ std::string MenuPage(const DiscView& disc) {
        "<code>autorun.sh</code> or <code>TesselCD</code> from the top folder. This page "
        "shows the same content in any web browser.</p>\n";
   h += "</main>\n";
-  return h + Foot();
+  return h + PageFoot();
 }
 
 std::string ReportPage(const DiscView& disc) {
@@ -293,7 +97,7 @@ std::string ReportPage(const DiscView& disc) {
     }
   }
   if (!author.empty()) body += "</section>\n";
-  return Page(disc, "report.html", "Report", body);
+  return SitePage(disc, "report.html", "Report", body);
 }
 
 std::string ViewerPage(const DiscView& disc) {
@@ -310,7 +114,7 @@ std::string ViewerPage(const DiscView& disc) {
     }
   }
   body += LayersLink(disc);
-  return Page(disc, "viewer.html", "Viewer", body);
+  return SitePage(disc, "viewer.html", "Viewer", body);
 }
 
 std::string DatabasePage(const DiscView& disc) {
@@ -325,7 +129,7 @@ std::string DatabasePage(const DiscView& disc) {
               Escape(table.path) + ")</span></li>\n";
     }
   }
-  return Page(disc, "database.html", "Database", body + "</ul>\n");
+  return SitePage(disc, "database.html", "Database", body + "</ul>\n");
 }
 
 std::string Id(std::string_view label) {
@@ -385,7 +189,7 @@ std::string PhotosPage(const DiscView& disc) {
     }
     body += "</ul>\n</section>\n";
   }
-  return Page(disc, "photos.html", "Photos", body);
+  return SitePage(disc, "photos.html", "Photos", body);
 }
 
 std::string ReadmePage(const DiscView& disc) {
@@ -397,7 +201,7 @@ std::string ReadmePage(const DiscView& disc) {
            " as a plain text file.</p>\n<pre class=\"readme\">" + Escape(disc.readme) +
            "</pre>\n";
   }
-  return Page(disc, "readme.html", "Readme", body);
+  return SitePage(disc, "readme.html", "Readme", body);
 }
 
 std::string AboutPage(const DiscView& disc) {
@@ -406,7 +210,7 @@ std::string AboutPage(const DiscView& disc) {
     body += "<dt>" + Escape(contact.label) + "</dt>\n<dd>" + Link(contact.href, contact.address) +
             "</dd>\n";
   }
-  return Page(disc, "about.html", "About", body + "</dl>\n");
+  return SitePage(disc, "about.html", "About", body + "</dl>\n");
 }
 
 constexpr std::string_view kStyle = R"css(:root {
@@ -499,83 +303,6 @@ void JsonString(std::string& out, std::string_view utf8) {
 
 }  // namespace
 
-std::string Escape(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (const char c : utf8) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-std::string PercentEncode(std::string_view component) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : component) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    }
-  }
-  return out;
-}
-
-std::string RelativeUrl(std::string_view relativePath) {
-  std::string out;
-  std::size_t start = 0;
-  while (start <= relativePath.size()) {
-    std::size_t end = relativePath.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = relativePath.size();
-    if (end > start) {
-      if (!out.empty()) out += '/';
-      out += PercentEncode(host::ToDisplayUtf8(relativePath.substr(start, end - start)));
-    }
-    start = end + 1;
-  }
-  return out;
-}
-
-DiscView ReadDisc(const std::string& root) {
-  DiscView disc;
-  disc.title = std::string(kProgramName);
-  const std::string readme = root + kReadmeFile;
-  std::string bytes;
-  if (host::FileExists(readme) && checker::ReadFile(host::MapPath(readme), bytes).ok()) {
-    disc.readmePresent = true;
-    bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
-    disc.readme = host::ToDisplayUtf8(bytes);
-    const std::string first = disc.readme.substr(0, disc.readme.find('\n'));
-    const std::size_t a = first.find_first_not_of(" \t"), b = first.find_last_not_of(" \t");
-    if (a != std::string::npos) disc.title = first.substr(a, b - a + 1);
-  }
-  disc.homePicture = host::FileExists(root + kHomePicture) &&
-                     checker::StoredExactly(root, kHomePicture);
-  disc.publications = ReadPublications(root);
-  for (int i = 0; i < 4; ++i) {
-    disc.tables.push_back(Fixed(root, kTables[static_cast<std::size_t>(i)],
-                                std::string(kAppendicesFolder) + AppendixFileName(i)));
-  }
-  disc.setupPrograms.push_back(
-      Fixed(root, "ArcExplorer (map viewer)", InstallerRelativePath(kArcExplorerSetup)));
-  disc.setupPrograms.push_back(
-      Fixed(root, "Acrobat Reader (PDF reader)", InstallerRelativePath(kAcrobatReaderSetup)));
-  disc.gallery = ReadGallery(root);
-  disc.layers = layers::ReadLayers(root);
-  return disc;
-}
-
 std::vector<PageFile> MakePages(const DiscView& disc) {
   const std::string f = std::string(kFolder) + "/";
   std::vector<PageFile> pages;
@@ -591,11 +318,6 @@ std::vector<PageFile> MakePages(const DiscView& disc) {
                                                kStartPageLogoSize)});
   for (PageFile& page : LayerPages(disc)) pages.push_back(std::move(page));
   return pages;
-}
-
-std::string SitePage(const DiscView& disc, std::string_view current, std::string_view heading,
-                     const std::string& body) {
-  return Page(disc, current, heading, body);
 }
 
 bool WritePages(const std::vector<PageFile>& pages, const std::string& outputFolder,
@@ -624,33 +346,6 @@ bool WritePages(const std::vector<PageFile>& pages, const std::string& outputFol
     }
   }
   return true;
-}
-
-std::set<std::string> LinksOf(const std::vector<PageFile>& pages) {
-  std::set<std::string> links;
-  for (const PageFile& page : pages) {
-    if (!page.path.ends_with(".html")) continue;
-    const std::string prefix = page.path.find('/') == std::string::npos ? "" : page.path.substr(0, page.path.rfind('/') + 1);
-    for (const std::string_view attr : {" href=\"", " src=\""}) {
-      for (std::size_t at = page.bytes.find(attr); at != std::string::npos;
-           at = page.bytes.find(attr, at + 1)) {
-        const std::size_t start = at + attr.size();
-        const std::size_t end = page.bytes.find('"', start);
-        if (end == std::string::npos) break;
-        std::string link = page.bytes.substr(start, end - start);
-        if (link.find(':') != std::string::npos) {
-          links.insert(std::move(link));  // an address off the disc
-        } else if (link.starts_with("#")) {
-          links.insert(page.path + link);
-        } else if (!prefix.empty() && link.starts_with("../")) {
-          links.insert(link.substr(3));
-        } else {
-          links.insert(prefix + link);
-        }
-      }
-    }
-  }
-  return links;
 }
 
 std::string ListsJson(const DiscView& disc) {

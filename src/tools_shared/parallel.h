@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace checker {
+namespace tools {
 
 // Runs work(0 .. count-1), spread over up to 16 threads when there are more
 // than a few dozen items; the calling thread takes part and calls
@@ -18,4 +18,4 @@ void ForEachParallel(std::size_t count, std::size_t progressEvery,
                      const std::function<void(std::size_t)>& work,
                      const std::function<void(std::size_t done)>& progress);
 
-}  // namespace checker
+}  // namespace tools

@@ -15,7 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "checker/start_page.h"
+#include "start_page/disc_view.h"
+#include "start_page/html.h"
 
 namespace startpage {
 
@@ -38,7 +39,7 @@ bool MakeSmallPicture(const std::uint8_t* data, std::size_t size, SmallPicture& 
                       int boxWidth = kSmallWidth, int boxHeight = kSmallHeight);
 
 // Makes the small pictures that ReadDisc named in `disc` from the pictures under `root`
-// (a disc folder as DiscRoot gives it), on every core, and records their
+// (a disc folder as tools::DiscRoot gives it), on every core, and records their
 // sizes in the entries. An entry whose picture does not decode in full
 // keeps the original as its picture (small cleared). The files to write,
 // under kPicturesFolder.

@@ -1,4 +1,4 @@
-#include "checker/layers.h"
+#include "readers/layers.h"
 
 #include <shapefil.h>
 
@@ -216,7 +216,7 @@ const TypeInfo* TypeOf(int type) {
 }
 
 // Stops listing the same kind of damage after a few records.
-constexpr std::size_t kMaxProblemsPerLayer = 20;
+constexpr std::size_t kMaxProblemsPerLayer = readers::kMaxLayerProblems;
 
 class Reader {
  public:
@@ -245,7 +245,7 @@ class Reader {
     if (!prj.present) return;
     layer_.hasPrj = true;
     std::string text;
-    ReadPrefix(prj, 64 * 1024, text);
+    ReadPrefix(prj, readers::kMaxProjectionBytes, text);
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     layer_.projection = host::ToDisplayUtf8(ProjectionName(text));
   }
@@ -486,7 +486,7 @@ class Reader {
   void ChooseEncoding(unsigned char languageDriver) {
     const Source& cpg = sources_.Get(".cpg");
     std::string text;
-    if (cpg.present && ReadPrefix(cpg, 256, text)) {
+    if (cpg.present && ReadPrefix(cpg, readers::kMaxCodePageBytes, text)) {
       if (EncodingOfCpg(text, layer_.encoding)) {
         layer_.encodingSource = "its .cpg file";
         return;

@@ -4,19 +4,27 @@
 // layer (start/layer-N.html: its drawing, description, files and table).
 // The drawings are inline SVG, simplified to the pixels they are drawn at,
 // so a page's size follows the drawing's size, not the layer's vertex count.
-// MakePages (start_page.h) adds them to the site through LayerPages,
-// LayersLink and LayersStyle, which this file's .cpp defines.
+// MakePages (pages.h) adds them to the site through LayerPages, LayersLink
+// and LayersStyle.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "checker/layers.h"
-#include "checker/start_page.h"
+#include "readers/layers.h"
+#include "start_page/disc_view.h"
+#include "start_page/html.h"
 
 namespace startpage {
 
 inline constexpr std::string_view kLayersPage = "layers.html";
+
+// start/layers.html and a page per layer.
+std::vector<PageFile> LayerPages(const DiscView& disc);
+// The Viewer page's paragraph that leads to the layers.
+std::string LayersLink(const DiscView& disc);
+// The layers' part of the style sheet.
+std::string_view LayersStyle();
 
 // The page of the i-th layer (0-based), in start/.
 std::string LayerPageName(std::size_t index);

@@ -7,10 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "checker/disc_checks.h"
-#include "checker/start_page.h"
-#include "checker/start_page_pictures.h"
 #include "host/host.h"
+#include "start_page/disc_view.h"
+#include "start_page/pages.h"
+#include "start_page/small_pictures.h"
+#include "tools_shared/disc_files.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tesselcd-startpage: %s is not a folder\n", argv[2]);
         return 2;
       }
-      const std::string json = startpage::ListsJson(startpage::ReadDisc(checker::DiscRoot(argv[2])));
+      const std::string json = startpage::ListsJson(startpage::ReadDisc(tools::DiscRoot(argv[2])));
       std::fwrite(json.data(), 1, json.size(), stdout);
       return 0;
     }
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tesselcd-startpage: %s is not a folder\n", argv[1]);
       return 2;
     }
-    const std::string root = checker::DiscRoot(argv[1]);
+    const std::string root = tools::DiscRoot(argv[1]);
     startpage::DiscView disc = startpage::ReadDisc(root);
     std::vector<startpage::PageFile> pages = startpage::MakeSmallPictures(root, disc);
     for (startpage::PageFile& page : startpage::MakePages(disc)) pages.push_back(std::move(page));

@@ -1,4 +1,4 @@
-#include "checker/parallel.h"
+#include "tools_shared/parallel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace checker {
+namespace tools {
 namespace {
 
 // Joins its threads when it goes, also when an exception passes.
@@ -76,4 +76,4 @@ void ForEachParallel(std::size_t count, std::size_t progressEvery,
   if (progress && count > 0 && reported != count) progress(count);
 }
 
-}  // namespace checker
+}  // namespace tools

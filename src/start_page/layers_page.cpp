@@ -1,4 +1,4 @@
-#include "checker/layers_page.h"
+#include "start_page/layers_page.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,16 +9,13 @@
 #include <unordered_set>
 
 #include "host/host.h"
+#include "start_page/html.h"
 
 namespace startpage {
 namespace {
 
 using layers::Geometry;
 using layers::Layer;
-
-std::string Link(std::string_view url, std::string_view utf8Text) {
-  return "<a href=\"" + Escape(url) + "\">" + Escape(utf8Text) + "</a>";
-}
 
 constexpr std::string_view kNoProjection = "no projection file";
 

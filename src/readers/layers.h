@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "readers/bounds.h"
+
 namespace layers {
 
 enum class Geometry { kNone, kPoint, kLine, kPolygon };
@@ -64,10 +66,10 @@ struct Layer {
   std::vector<Problem> problems;            // damage found; empty for a sound layer
 };
 
-// Bounds that keep hostile files cheap.
-inline constexpr std::size_t kMaxRows = 200;                  // table rows kept for the page
-inline constexpr std::size_t kMaxVertices = 10'000'000;       // per layer
-inline constexpr std::uint64_t kMaxFileBytes = 1ull << 31;    // per file
+// Bounds that keep hostile files cheap (all of them in bounds.h).
+inline constexpr std::size_t kMaxRows = readers::kMaxLayerRows;
+inline constexpr std::size_t kMaxVertices = readers::kMaxLayerVertices;
+inline constexpr std::uint64_t kMaxFileBytes = readers::kMaxLayerFileBytes;
 
 // The .shp files under `root` (a host path ending in its delimiter, or ""),
 // relative to it and "/"-separated, sorted; the start page's folder is left

@@ -1,0 +1,22 @@
+#pragma once
+// Whether a start page at the disc root still links what the content holds:
+// its links against those of the pages made now (the small pictures left
+// out: their names follow from the lists, and one whose photo decodes only
+// as far as its header is the photo itself). The checker turns the answer
+// into its finding.
+
+#include <string>
+#include <vector>
+
+namespace startpage {
+
+struct Staleness {
+  bool present = false;            // index.html is at the root
+  std::vector<std::string> gone;   // links the page has that a fresh one would not, sorted
+  std::vector<std::string> added;  // links a fresh page would have that it lacks, sorted
+};
+
+// `root` is a disc folder as tools::DiscRoot gives it.
+Staleness CompareWithDisc(const std::string& root);
+
+}  // namespace startpage
