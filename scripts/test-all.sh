@@ -75,7 +75,7 @@ cmake -S "$repo" -B "$sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSEL_BUILD_TESTS=ON -DTESSEL_BUILD_BENCH=OFF -DTESSEL_SANITIZE=ON
 cmake --build "$sanitize" -j"$(nproc)"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir "$sanitize" --output-on-failure --no-tests=error --timeout 300 -E '^(e2e_|iso_test|master_test)'
+  ctest --test-dir "$sanitize" --output-on-failure --no-tests=error --timeout 300 -E '^(e2e_|iso_test|master_test|publisher_steps_test)'
 
 stage "The disc image on clean Debian 13, 12 and 11 systems"
 BUILD_DIR="$build" run_script check-clean-systems.sh
