@@ -6,8 +6,9 @@
 
 # Compiler, CMake, Qt 6 Widgets and libjpeg-turbo; Qt's Wayland plugin and
 # patchelf for the disc's self-contained program; shapelib, with which the
-# publisher's tools read the disc's GIS layers.
-BUILD_PACKAGES="cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev pkg-config qt6-wayland patchelf libshp-dev"
+# publisher's tools read the disc's GIS layers; FreeXL, with which they read
+# the field-data tables' Excel workbooks.
+BUILD_PACKAGES="cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev pkg-config qt6-wayland patchelf libshp-dev libfreexl-dev"
 # What the program hands documents and addresses to, and a font for its text.
 RUN_PACKAGES="xdg-utils fonts-dejavu-core fonts-liberation2"
 # A virtual X server, a window manager and the tools to find, close and
@@ -25,9 +26,10 @@ HEADLESS_PACKAGES="xvfb xdotool x11-utils openbox imagemagick wmctrl"
 # reads the program with; Weston, whose headless back end the Wayland-only
 # start runs on; Chromium and Firefox ESR, headless, for the disc's start
 # page; strace, which watches what the disc's Linux program opens beside
-# itself.
+# itself; Python's xlwt, with which tools/table-fixtures/make_workbooks.py
+# writes the test workbooks (and the workbook test its 60,000-row sheet).
 TEST_PACKAGES="libgtest-dev libbenchmark-dev libx11-dev libxdamage-dev clang libclang-rt-14-dev llvm dpkg-dev ninja-build xorriso osslsigncode openssl debootstrap
-  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-x11 dbus-daemon weston chromium firefox-esr strace"
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-x11 dbus-daemon weston chromium firefox-esr strace python3-xlwt"
 # The start page's browser test drives Chromium from Node with packages from
 # npm's registry: Debian's nodejs and npm only where no node or npm is found,
 # so a newer Node installed from elsewhere is left as it is.

@@ -1,0 +1,115 @@
+#pragma once
+// The disc's Excel workbooks (.xls, BIFF 2 to 8), read with FreeXL and handed
+// on sheet by sheet, row by row, to a sink: the reader keeps one row of its
+// own at a time. FreeXL itself holds a whole workbook in memory once it has
+// opened it, which is why a workbook's size and the cells its sheets claim
+// are held against the bounds (bounds.h) before FreeXL sees the file.
+//
+// Before FreeXL, the reader looks at the file itself: its first bytes say
+// what kind of file it is (a workbook, a ZIP archive such as an .xlsx, a PDF,
+// an Access database, text ...); in a compound document (the container of
+// BIFF 5 and 8) it finds the workbook stream, follows its sectors and walks
+// its records. A sector or a record past the end of the file, or a workbook
+// whose last sheet has no end record, is a workbook that ends in the middle;
+// a FILEPASS record (a "password to open": RC4 encryption or XOR
+// obfuscation) is a protected workbook, which FreeXL would read as if it
+// were plain; the rows times columns of every sheet's DIMENSION record (or,
+// without one, of its highest cell), added up, must stay within
+// kMaxWorkbookCells, and a string table may not claim more strings than its
+// stream has room for. Only a file that passes all of it is opened with
+// FreeXL.
+//
+// Cells are typed as FreeXL hands them. FreeXL gives no booleans: TRUE and
+// FALSE come as the integers 1 and 0 (and an error cell such as #N/A as 1).
+// It writes a date cell as its own text, counting every fourth year a leap
+// year (so it has a 2100-02-29); the reader turns that text back into the
+// serial number of the workbook's date system and writes the date with
+// table_values' calendar, so dates after 2100-02-28 are right. FreeXL writes
+// the first day of the date system (1900-01-01, 1904-01-02) for a serial of
+// 1 and for anything below it, so a date cell holding 0 or a negative number
+// reads as that day. The 1900 system's serial 60 (1900-02-29, a day that
+// never was) becomes the number 60 rather than a false date.
+//
+// Text: BIFF 8 holds UTF-16, which FreeXL turns into UTF-8; BIFF 5 and
+// earlier hold bytes of the code page their CODEPAGE record names, which
+// FreeXL converts with iconv by a name fixed for each code page, never by the
+// process's locale. A BIFF 5 workbook without a CODEPAGE record, or with a
+// byte its code page does not define, is one FreeXL cannot read.
+//
+// Sheet protection (a password against editing a sheet) keeps nothing from
+// being read, and such a workbook reads as any other.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "readers/bounds.h"
+
+namespace tables {
+
+struct Cell {
+  enum class Kind { kEmpty, kInteger, kNumber, kText, kDate, kDateTime, kTime };
+  Kind kind = Kind::kEmpty;
+  std::int64_t integer = 0;  // kInteger
+  // kNumber; for the date kinds the serial number of the workbook's date
+  // system (days, the time of day as the fraction).
+  double number = 0;
+  // kText as written in the cell (UTF-8); for the date kinds the ISO 8601
+  // text: "1998-07-15", "1998-07-15T08:30:00", "08:30:00".
+  std::string text;
+
+  // The cell as the pages and the CSV files write it: integers and numbers
+  // by table_values' NumberText (412001, 0.1, "." as the decimal point),
+  // text and dates as above, an empty cell as "".
+  std::string Text() const;
+};
+
+// What the reader hands each sheet to, in the workbook's order. A sheet's
+// first row is its header when every cell of it that is not empty is text
+// and at least one is not empty: its cells are the column names (an empty
+// one is named "Column N", N counted from 1) and the rows after it are the
+// data. Otherwise all rows are data and the columns are named "Column 1",
+// "Column 2" ... A sheet with no cells has no columns and no rows.
+class TableSink {
+ public:
+  virtual ~TableSink() = default;
+  // `rows` is the number of data rows (the header not counted); every row
+  // has `columns.size()` cells.
+  virtual void BeginTable(const std::string& name, const std::vector<std::string>& columns,
+                          std::size_t rows) = 0;
+  virtual void Row(const std::vector<Cell>& cells) = 0;
+  virtual void EndTable() = 0;
+};
+
+// What is wrong with a workbook; each kind is a finding of the checker.
+enum class WorkbookProblem {
+  kNone,
+  kDamaged,    // cut short, or not a workbook FreeXL can read
+  kProtected,  // a password is needed to open it
+  kWrongKind,  // another kind of file named .xls
+  kTooLarge,   // beyond the bounds in bounds.h
+};
+
+std::string_view ProblemName(WorkbookProblem problem);  // "damaged", "protected", ...
+
+struct WorkbookRead {
+  WorkbookProblem problem = WorkbookProblem::kNone;
+  std::string message;  // plain words, empty when nothing is wrong
+  int biffVersion = 0;  // 2, 3, 4, 5 or 8 once known
+  bool dates1904 = false;
+  std::size_t sheets = 0;  // the sheets handed to the sink
+
+  bool ok() const { return problem == WorkbookProblem::kNone; }
+};
+
+inline constexpr std::uint64_t kMaxWorkbookFileBytes = readers::kMaxWorkbookFileBytes;
+inline constexpr std::uint64_t kMaxWorkbookCells = readers::kMaxWorkbookCells;
+
+// Reads the workbook at `hostPath`. A problem found before FreeXL opens the
+// file leaves the sink untouched; a workbook FreeXL cannot read gives
+// kDamaged with FreeXL's reason, and nothing reaches the sink either.
+WorkbookRead ReadWorkbook(const std::string& hostPath, TableSink& sink);
+
+}  // namespace tables

@@ -1,0 +1,262 @@
+#!/usr/bin/python3
+"""Writes the workbook reader's test workbooks (tests/data/tables/*.xls).
+
+Usage: make_workbooks.py OUT_DIR          the small workbooks the tests keep
+       make_workbooks.py --large PATH     one sheet of 60,000 rows, which the
+                                          test makes at run time instead of
+                                          keeping a large file
+
+Runs on Debian's python3-xlwt (BIFF 8 workbooks). The sound workbooks are
+plain xlwt output. The damaged ones are those bytes changed on purpose:
+
+  truncated.xls        values.xls cut in the middle of its workbook stream
+  stream_cut.xls       a sound compound document holding the first three
+                       quarters of values.xls's workbook stream (its sheet
+                       has no end)
+  empty.xls            no bytes at all
+  wrong_magic.xls      bytes that are no known kind of file
+  xlsx_named_xls.xls   a ZIP archive laid out as an Excel 2007 workbook
+  text_named_xls.xls   CSV text
+  access_named_xls.xls the first page of an Access (Jet) database
+  pdf_named_xls.xls    the start of a PDF
+  no_workbook.xls      a compound document whose only stream is not named
+                       Workbook (as a Word or other Office file would be)
+  encrypted.xls        values.xls with a FILEPASS record (RC4 encryption, as
+                       a "password to open" writes it) in place of the front
+                       of its WRITEACCESS record: the stream keeps its length
+                       and the sheets their offsets. The records after it are
+                       left plain; a reader must stop at the FILEPASS anyway.
+  huge_claim.xls       a one-cell sheet whose DIMENSION record claims
+                       65,536 rows by 256 columns
+
+sheet_protected.xls is a sound workbook whose sheet is protected with a
+password (xlwt's PROTECT and PASSWORD records): that keeps a sheet from being
+edited, not from being read.
+"""
+
+import datetime
+import io
+import os
+import struct
+import sys
+import zipfile
+
+import xlwt
+from xlwt import CompoundDoc
+
+LONG_TEXT = ("Gewässerprobe " * 25).strip()  # 349 characters, over BIFF's 255
+
+# The values sheet: one row per case, the case's name then its cell. The
+# tests hold the same table.
+DATE = xlwt.easyxf(num_format_str="YYYY-MM-DD")
+DATETIME = xlwt.easyxf(num_format_str="YYYY-MM-DD hh:mm:ss")
+TIME = xlwt.easyxf(num_format_str="hh:mm:ss")
+VALUES = [
+    ("integer", 412001, None),
+    ("negative integer", -3, None),
+    ("integral float", 412001.0, None),
+    ("decimal", 0.1, None),
+    ("decimal long", 3.14159, None),
+    ("small", 1.5e-7, None),
+    ("large", 1.5e21, None),
+    ("less than", "<5", None),
+    ("markup", "<b>bold</b> & <i>", None),
+    ("quotes", 'say "hi"', None),
+    ("comma", "a, b", None),
+    ("line break", "line 1\nline 2", None),
+    ("umlaut euro", "Gewässer ö €", None),
+    ("cjk", "河川調査", None),
+    ("long text", LONG_TEXT, None),
+    ("empty", None, None),
+    ("true", True, None),
+    ("false", False, None),
+    ("date", datetime.date(1998, 7, 15), DATE),
+    ("date time", datetime.datetime(1998, 7, 15, 8, 30), DATETIME),
+    ("time", datetime.time(8, 30), TIME),
+    ("date before March 1900", datetime.date(1900, 1, 15), DATE),
+    ("date after 2100-02-28", datetime.date(2100, 3, 1), DATE),
+    ("date in March 2100", datetime.date(2100, 3, 15), DATE),
+    ("first of March 1900", datetime.date(1900, 3, 1), DATE),
+]
+
+
+def write_row(sheet, r, values, style=None):
+    for c, v in enumerate(values):
+        if v is None:
+            continue
+        if style is not None:
+            sheet.write(r, c, v, style)
+        else:
+            sheet.write(r, c, v)
+
+
+def values_book():
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Values")
+    write_row(sheet, 0, ["case", "value"])
+    for r, (name, value, style) in enumerate(VALUES, start=1):
+        sheet.write(r, 0, name)
+        if value is None:
+            continue
+        if style is not None:
+            sheet.write(r, 1, value, style)
+        else:
+            sheet.write(r, 1, value)
+    return book
+
+
+def dates_1904_book():
+    book = xlwt.Workbook(encoding="utf-8")
+    book.dates_1904 = True
+    sheet = book.add_sheet("Dates 1904")
+    write_row(sheet, 0, ["case", "value"])
+    rows = [
+        ("date", datetime.date(1998, 7, 15), DATE),
+        ("date time", datetime.datetime(1998, 7, 15, 8, 30), DATETIME),
+        ("time", datetime.time(17, 45, 30), TIME),
+        ("first day", datetime.date(1904, 1, 2), DATE),
+    ]
+    for r, (name, value, style) in enumerate(rows, start=1):
+        sheet.write(r, 0, name)
+        sheet.write(r, 1, value, style)
+    return book
+
+
+def sheets_book():
+    book = xlwt.Workbook(encoding="utf-8")
+    stations = book.add_sheet("Stations")
+    write_row(stations, 0, ["station", "river", "km"])
+    write_row(stations, 1, ["S1", "Elbe", 12.5])
+    write_row(stations, 2, ["S2", None, 40])
+    samples = book.add_sheet("Samples")
+    write_row(samples, 0, ["station", "nitrate"])
+    write_row(samples, 1, ["S1", "<5"])
+    # No header: the first row holds a number.
+    raw = book.add_sheet("Raw")
+    write_row(raw, 0, [1, "a"])
+    write_row(raw, 1, [2, "b"])
+    book.add_sheet("Notes")  # no cells at all
+    return book
+
+
+def sheet_protected_book():
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Locked")
+    sheet.protect = True
+    sheet.password = "field"
+    write_row(sheet, 0, ["station", "depth"])
+    write_row(sheet, 1, ["S1", 3])
+    return book
+
+
+def large_book(rows):
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Large")
+    write_row(sheet, 0, ["row", "station", "value"])
+    for r in range(1, rows + 1):
+        sheet.write(r, 0, r)
+        sheet.write(r, 1, "S%d" % (r % 50))
+        sheet.write(r, 2, r / 8.0)
+        sheet.flush_row_data() if r % 1000 == 0 else None
+    return book
+
+
+def biff_stream(book):
+    return book.get_biff_data()
+
+
+def compound(stream):
+    out = io.BytesIO()
+    CompoundDoc.XlsDoc().save(out, stream)
+    return out.getvalue()
+
+
+def records(stream):
+    """(offset, type, length) of each record of a BIFF stream."""
+    pos = 0
+    while pos + 4 <= len(stream):
+        rtype, length = struct.unpack_from("<HH", stream, pos)
+        yield pos, rtype, length
+        pos += 4 + length
+
+
+def with_filepass(stream):
+    for pos, rtype, length in records(stream):
+        if rtype == 0x005C:  # WRITEACCESS, 112 bytes in xlwt's workbooks
+            assert length == 112
+            # RC4 FILEPASS: wEncryptionType 1, version 1.1, salt, verifier, hash.
+            body = struct.pack("<HHH", 1, 1, 1) + bytes(range(16)) + b"\x5a" * 32
+            filepass = struct.pack("<HH", 0x002F, len(body)) + body
+            rest = 4 + length - len(filepass)
+            filler = struct.pack("<HH", 0x005C, rest - 4) + b" " * (rest - 4)
+            return stream[:pos] + filepass + filler + stream[pos + 4 + length:]
+    raise SystemExit("no WRITEACCESS record")
+
+
+def with_huge_dimension(stream):
+    for pos, rtype, length in records(stream):
+        if rtype == 0x0200:  # DIMENSION: first row, last row + 1, first col, last col + 1
+            first_row, _, first_col, _, reserved = struct.unpack_from("<IIHHH", stream, pos + 4)
+            patched = struct.pack("<IIHHH", first_row, 65536, first_col, 256, reserved)
+            return stream[:pos + 4] + patched + stream[pos + 4 + 14:]
+    raise SystemExit("no DIMENSION record")
+
+
+def renamed_stream(doc, old, new):
+    """The compound document with its stream `old` renamed (same length)."""
+    a, b = old.encode("utf-16-le"), new.encode("utf-16-le")
+    assert len(a) == len(b) and doc.count(a) == 1
+    return doc.replace(a, b)
+
+
+def xlsx_bytes():
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types/>')
+        z.writestr("xl/workbook.xml", '<?xml version="1.0"?><workbook/>')
+    return out.getvalue()
+
+
+def write(folder, name, data):
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "--large":
+        large_book(60000).save(argv[2])
+        return 0
+    if len(argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    folder = argv[1]
+    os.makedirs(folder, exist_ok=True)
+
+    values = biff_stream(values_book())
+    values_doc = compound(values)
+    write(folder, "values.xls", values_doc)
+    write(folder, "dates_1904.xls", compound(biff_stream(dates_1904_book())))
+    write(folder, "sheets.xls", compound(biff_stream(sheets_book())))
+    write(folder, "sheet_protected.xls", compound(biff_stream(sheet_protected_book())))
+
+    # The stream starts at 512 (after the header): cut inside it.
+    write(folder, "truncated.xls", values_doc[:512 + len(values) // 2])
+    # A whole compound document whose workbook stream stops in its sheet.
+    write(folder, "stream_cut.xls", compound(values[:len(values) * 3 // 4]))
+    write(folder, "empty.xls", b"")
+    write(folder, "wrong_magic.xls", bytes((i * 37 + 11) % 256 for i in range(700)))
+    write(folder, "xlsx_named_xls.xls", xlsx_bytes())
+    write(folder, "text_named_xls.xls",
+          "station,river,km\r\nS1,Elbe,12.5\r\nS2,Havel,40\r\n".encode())
+    write(folder, "access_named_xls.xls",
+          b"\x00\x01\x00\x00Standard Jet DB\x00" + b"\x00" * 2028)
+    write(folder, "pdf_named_xls.xls", b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<<>>\nendobj\n")
+    write(folder, "no_workbook.xls", renamed_stream(values_doc, "Workbook", "Document"))
+    write(folder, "encrypted.xls", compound(with_filepass(values)))
+    write(folder, "huge_claim.xls",
+          compound(with_huge_dimension(biff_stream(sheet_protected_book()))))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
