@@ -48,7 +48,7 @@
 
 #include "disc/photo_index.h"
 #include "gallery/photo_gallery.h"
-#include "jpeg-maker/jpeg_maker.h"
+#include "jpeg-maker/photo_like.h"
 #include "jpeg/jpeg_decoder.h"
 #include "widgets/application.h"
 #include "widgets/image_aspect.h"
@@ -73,40 +73,7 @@ double Now() { return std::chrono::duration<double>(Clock::now().time_since_epoc
 
 // --- generated content ---------------------------------------------------------------
 
-// Soft shapes, fine texture and sensor noise: compresses at quality 90 to
-// about 0.35 bytes a pixel, as camera photographs of rock do. With an
-// orientation of 6 the same picture is stored on its side, as a camera
-// turned clockwise stores it, with the Exif tag that turns it upright.
-Bytes PhotoLike(int width, int height, int orientation = 1) {
-  Bytes rgb(static_cast<std::size_t>(width) * height * 3);
-  std::uint32_t seed = 2024;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const double u = static_cast<double>(x) / width;
-      const double v = static_cast<double>(y) / height;
-      const double band = ((x / 37 + y / 23 + (x * y) / 9001) % 5) * 9.0;
-      const double grain = ((x * 7 + y * 13) % 11) * 1.5;
-      const double base[3] = {70 + 110 * u + band + grain, 85 + 90 * v + band,
-                              120 - 70 * u * v + band / 2 + grain};
-      for (int c = 0; c < 3; ++c) {
-        seed = seed * 1664525u + 1013904223u;
-        const int value = static_cast<int>(base[c]) + static_cast<int>((seed >> 24) % 13) - 6;
-        rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
-            static_cast<std::uint8_t>(value < 0     ? 0
-                                      : value > 255 ? 255
-                                                    : value);
-      }
-    }
-  }
-  if (orientation != 6) return jpegmaker::CompressRgb(width, height, 90, rgb);
-  // Upright (x, y) is stored at (y, height - 1 - x) of a height x width picture.
-  jpegmaker::Picture side{height, width, 3, Bytes(rgb.size())};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      std::memcpy(&side.samples[(static_cast<std::size_t>(x) * height + (height - 1 - y)) * 3],
-                  &rgb[(static_cast<std::size_t>(y) * width + x) * 3], 3);
-  return jpegmaker::Compress(side, 90, {.jfif = false, .markers = {jpegmaker::ExifOrientation(6)}});
-}
+using jpegmaker::PhotoLike;
 
 // A small valid file whose frame header claims 65500 x 65500 pixels.
 Bytes HugeHeader() { return jpegmaker::WithClaimedSize(PhotoLike(16, 16), 65500, 65500); }
@@ -130,7 +97,7 @@ struct Content {
     photos[24] = PhotoLike(6000, 4000);
     for (const auto& [mp, bytes] : photos) WriteFile(PhotoPath(mp), bytes.data(), bytes.size());
     for (const int orientation : {1, 6}) {
-      const Bytes portrait = PhotoLike(3000, 4000, orientation);
+      const Bytes portrait = PhotoLike(3000, 4000, {.orientation = orientation});
       WriteFile(PortraitPath(orientation), portrait.data(), portrait.size());
     }
     const Bytes huge = HugeHeader();

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "gallery/photo_gallery.h"
-#include "jpeg-maker/jpeg_maker.h"
+#include "jpeg-maker/photo_like.h"
 #include "widgets/application.h"
 #include "widgets/image_aspect.h"
 #include "widgets/list_box.h"
@@ -40,27 +40,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPictures = 21;
 constexpr int kPauseMs = 300;
 
-// Soft shapes and sensor noise, about 0.35 bytes a pixel at quality 90, as
-// camera photographs of rock.
-jpegmaker::Bytes PhotoLike(int width, int height) {
-  jpegmaker::Bytes rgb(static_cast<std::size_t>(width) * height * 3);
-  std::uint32_t seed = 7;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const int band = ((x / 37 + y / 23 + (x * y) / 9001) % 5) * 9;
-      const int base[3] = {70 + 110 * x / width + band, 85 + 90 * y / height + band,
-                           120 - 70 * x / width + band / 2};
-      for (int c = 0; c < 3; ++c) {
-        seed = seed * 1664525u + 1013904223u;
-        const int value = base[c] + static_cast<int>((seed >> 24) % 13) - 6;
-        rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
-            static_cast<std::uint8_t>(std::clamp(value, 0, 255));
-      }
-    }
-  }
-  return jpegmaker::CompressRgb(width, height, 90, rgb);
-}
-
 struct Disc {
   fs::path root;
   Disc() {
@@ -68,7 +47,7 @@ struct Disc {
            ("tesselcd-gallery-step-bench-" + std::to_string(std::random_device()()));
     const fs::path figures = root / "Bedrock/Publications/Bulletin 15/Figures";
     fs::create_directories(figures);
-    const jpegmaker::Bytes photo = PhotoLike(4000, 3000);
+    const jpegmaker::Bytes photo = jpegmaker::PhotoLike(4000, 3000);
     std::string index = "FileName;DrillCore;Outcrop;HandSample;Structure;Misc;Caption\r\n";
     for (int i = 0; i < kPictures; ++i) {
       const std::string name = "DC_" + std::to_string(100 + i) + ".JPG";

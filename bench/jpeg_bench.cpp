@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "jpeg-maker/jpeg_maker.h"
+#include "jpeg-maker/photo_like.h"
 #include "jpeg/jpeg_decoder.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
@@ -29,29 +29,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
-// Smooth gradients and soft blobs with sensor-like noise: compresses about
-// as well as a photograph.
-Bytes PhotoLike(int width, int height) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-  std::uint32_t seed = 2024;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const double u = static_cast<double>(x) / width;
-      const double v = static_cast<double>(y) / height;
-      const double blob = ((x / 97 + y / 61) % 3) * 18.0;
-      const double base[3] = {60 + 120 * u + blob, 90 + 100 * v, 140 - 80 * u * v + blob / 2};
-      for (int c = 0; c < 3; ++c) {
-        seed = seed * 1664525u + 1013904223u;
-        const int value = static_cast<int>(base[c]) + static_cast<int>((seed >> 24) % 17) - 8;
-        rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
-            static_cast<std::uint8_t>(value < 0     ? 0
-                                      : value > 255 ? 255
-                                                    : value);
-      }
-    }
-  }
-  return jpegmaker::CompressRgb(width, height, 90, rgb);
-}
+using jpegmaker::PhotoLike;
 
 Bytes HomeOrGenerated() {
   std::ifstream in(TESSEL_DEMO_DISC_DIR "/home.jpg", std::ios::binary);
@@ -65,11 +43,15 @@ Bytes HugeHeader() { return jpegmaker::WithClaimedSize(PhotoLike(16, 16), 65500,
 struct Picture {
   const char* name;
   Bytes jpeg;
+  // The least time each case runs, whatever --benchmark_min_time says (0:
+  // as it says). A ratio needs many decodes of both sides: one decode of the
+  // 12 MP photo mostly measures first-touch page faults.
+  double minSeconds = 0;
 };
 
 std::vector<Picture>& Pictures() {
   static std::vector<Picture> pictures = {{"home", HomeOrGenerated()},
-                                          {"photo_12mp", PhotoLike(4000, 3000)}};
+                                          {"photo_12mp", PhotoLike(4000, 3000), 1.0}};
   return pictures;
 }
 
@@ -153,15 +135,21 @@ void RegisterAll() {
   for (Picture& pic : Pictures()) {
     const std::string name = pic.name;
     // The bare case first: the ratios read its latest time.
-    benchmark::RegisterBenchmark(("BM_BareLibjpeg/" + name).c_str(), BM_BareLibjpeg, &pic)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_JpegDecompressor/" + name).c_str(), BM_JpegDecompressor, &pic)
-        ->ArgName("denom")
-        ->Arg(1)
-        ->Arg(2)
-        ->Arg(4)
-        ->Arg(8)
-        ->Unit(benchmark::kMillisecond);
+    auto* bare =
+        benchmark::RegisterBenchmark(("BM_BareLibjpeg/" + name).c_str(), BM_BareLibjpeg, &pic)
+            ->Unit(benchmark::kMillisecond);
+    auto* ours = benchmark::RegisterBenchmark(("BM_JpegDecompressor/" + name).c_str(),
+                                              BM_JpegDecompressor, &pic)
+                     ->ArgName("denom")
+                     ->Arg(1)
+                     ->Arg(2)
+                     ->Arg(4)
+                     ->Arg(8)
+                     ->Unit(benchmark::kMillisecond);
+    if (pic.minSeconds > 0) {
+      bare->MinTime(pic.minSeconds);
+      ours->MinTime(pic.minSeconds);
+    }
   }
   benchmark::RegisterBenchmark("BM_HugeHeaderFails", BM_HugeHeaderFails)
       ->Unit(benchmark::kMicrosecond);

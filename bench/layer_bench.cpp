@@ -1,7 +1,12 @@
 // The start page's layer pages for a layer of 1,000,000 vertices (1,000 wavy
 // lines of 1,000 vertices, and a table of 1,000 records), against reading its
 // files with shapelib alone: every shape and every attribute, nothing kept.
-// The layer is written once per run in a temporary folder, removed at the end.
+// BM_VertexHeavyDiscPages: the bytes of the whole start page (every page, the
+// style sheet and the logo) of a disc whose only content is a 200,000-vertex
+// polygon and two small layers, and of the polygon's page and the layers'
+// page; the drawings are simplified to their pixels, so they stay small
+// whatever the vertex count. The layers are written once per run in
+// temporary folders, removed at the end.
 
 #include <benchmark/benchmark.h>
 #include <shapefil.h>
@@ -15,7 +20,10 @@
 #include <vector>
 
 #include "readers/layers.h"
+#include "start_page/disc_view.h"
 #include "start_page/layers_page.h"
+#include "start_page/pages.h"
+#include "tools_shared/disc_files.h"
 #include "layer_maker.h"
 
 namespace fs = std::filesystem;
@@ -24,23 +32,36 @@ namespace {
 
 constexpr std::size_t kVertices = 1'000'000;
 
-class BigLayer {
+// A disc folder with layers in GIS/, removed at the end.
+class TempDisc {
  public:
-  BigLayer() {
+  explicit TempDisc(const std::string& name) {
     std::random_device rd;
-    root_ = fs::temp_directory_path() / ("tesselcd-layer-bench-" + std::to_string(rd()));
+    root_ = fs::temp_directory_path() / ("tesselcd-" + name + "-" + std::to_string(rd()));
     fs::create_directories(root_ / "GIS");
-    layermaker::Write((root_ / "GIS" / "contours").string(), layermaker::ManyLines(kVertices, 1000));
   }
-  ~BigLayer() {
+  ~TempDisc() {
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
-  std::string Root() const { return root_.string() + "/"; }
-  std::string Base() const { return (root_ / "GIS" / "contours").string(); }
+  TempDisc(const TempDisc&) = delete;
+  TempDisc& operator=(const TempDisc&) = delete;
+  std::string Root() const { return tools::DiscRoot(root_.string()); }
+  std::string Base(const std::string& layer) const { return (root_ / "GIS" / layer).string(); }
+  bool Write(const std::string& layer, const layermaker::LayerContent& content) const {
+    return layermaker::Write(Base(layer), content);
+  }
 
  private:
   fs::path root_;
+};
+
+class BigLayer : public TempDisc {
+ public:
+  BigLayer() : TempDisc("layer-bench") {
+    Write("contours", layermaker::ManyLines(kVertices, 1000));
+  }
+  std::string Base() const { return TempDisc::Base("contours"); }
 };
 
 const BigLayer& Layer() {
@@ -76,6 +97,35 @@ std::size_t MakePages() {
 
 std::size_t ReadLayerOnly() { return layers::ReadLayers(Layer().Root()).size(); }
 
+// The disc of a 200,000-vertex outline, sample sites and geology units.
+void BM_VertexHeavyDiscPages(benchmark::State& state) {
+  const TempDisc disc("layer-bench-outline");
+  if (!disc.Write("boundary", layermaker::Outline(200000)) ||
+      !disc.Write("sites", layermaker::SamplePoints()) ||
+      !disc.Write("geology", layermaker::SamplePolygons())) {
+    state.SkipWithError("the layers could not be written");
+    return;
+  }
+  std::size_t total = 0, outline = 0, layersPage = 0;
+  for (auto _ : state) {
+    const startpage::DiscView view = startpage::ReadDisc(disc.Root());
+    const std::vector<startpage::PageFile> pages = startpage::MakePages(view);
+    total = 0;
+    for (const auto& page : pages) {
+      total += page.bytes.size();
+      const std::string name = page.path.substr(page.path.rfind('/') + 1);
+      if (name == startpage::kLayersPage) layersPage = page.bytes.size();
+      for (std::size_t i = 0; i < view.layers.size(); ++i)
+        if (view.layers[i].name == "boundary" && name == startpage::LayerPageName(i))
+          outline = page.bytes.size();
+    }
+  }
+  if (outline == 0 || layersPage == 0) state.SkipWithError("no page of the outline or the layers");
+  state.counters["pages_MB"] = static_cast<double>(total) / 1e6;
+  state.counters["outline_page_kB"] = static_cast<double>(outline) / 1e3;
+  state.counters["layers_page_kB"] = static_cast<double>(layersPage) / 1e3;
+}
+
 void BM_ReadLayerFiles(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ReadFiles());
 }
@@ -95,6 +145,7 @@ double Seconds(std::size_t (*work)()) {
 
 BENCHMARK(BM_ReadLayerFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MakeLayerPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VertexHeavyDiscPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -1,4 +1,4 @@
-// The start page's small pictures (start_page_pictures.h), each beside a bare
+// The start page's small pictures (start_page/small_pictures.h), each beside a bare
 // baseline measured in the same run:
 //
 //   Small    a 12 megapixel photograph made into the small picture the
@@ -12,6 +12,9 @@
 //   Page     the small pictures of a disc with 24 photographs of 6 megapixels
 //            (tesselcd-startpage's MakeSmallPictures, on every core): their
 //            bytes together and the largest. Goal: each <= 200 KB, all <= 4 MB.
+//   Demo     the same for the demo disc (demo-disc/): its photos' bytes, and
+//            their small pictures' together, the smallest, the median and
+//            the largest.
 //
 // The photographs are generated at start-up into memory and, for the page, a
 // temporary folder removed at the end.
@@ -25,15 +28,16 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "tools_shared/disc_files.h"
 #include "start_page/disc_view.h"
 #include "start_page/html.h"
 #include "start_page/pages.h"
 #include "start_page/small_pictures.h"
-#include "tools_shared/disc_files.h"
-#include "jpeg-maker/jpeg_maker.h"
+#include "jpeg-maker/photo_like.h"
 #include "jpeg/jpeg_decoder.h"
 
 namespace fs = std::filesystem;
@@ -46,42 +50,25 @@ double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Soft shapes, fine texture and sensor noise, as the gallery benchmark's
-// photographs (about 0.35 bytes a pixel at quality 90); `seed` varies them.
-Bytes PhotoLike(int width, int height, std::uint32_t seed, int orientation = 1) {
-  jpegmaker::Picture pic{width, height, 3, Bytes(static_cast<std::size_t>(width) * height * 3)};
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
-      const double band = ((x / 37 + y / 23 + (x * y) / 9001 + static_cast<int>(seed)) % 5) * 9.0;
-      const double grain = ((x * 7 + y * 13) % 11) * 1.5;
-      const double base[3] = {70 + 110 * u + band + grain, 85 + 90 * v + band,
-                              120 - 70 * u * v + band / 2 + grain};
-      for (int c = 0; c < 3; ++c) {
-        seed = seed * 1664525u + 1013904223u;
-        const int value = static_cast<int>(base[c]) + static_cast<int>((seed >> 24) % 13) - 6;
-        pic.samples[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
-            static_cast<std::uint8_t>(std::clamp(value, 0, 255));
-      }
-    }
-  }
-  jpegmaker::Options options;
-  if (orientation != 1) {
-    options.jfif = false;
-    options.markers = {jpegmaker::ExifOrientation(orientation)};
-  }
-  return jpegmaker::Compress(pic, 90, options);
-}
+using jpegmaker::PhotoLike;
 
 std::map<std::string, double>& Baseline() {
   static std::map<std::string, double> seconds;
   return seconds;
 }
 
+// A 12 MP photograph stored as 4000 x 3000 pixels: with orientation 6 a
+// portrait (3000 x 4000 upright) stored on its side, so that every
+// orientation decodes the same amount as the baseline.
 const Bytes& Photo12(int orientation) {
   static std::map<int, Bytes> photos;
   auto it = photos.find(orientation);
-  if (it == photos.end()) it = photos.emplace(orientation, PhotoLike(4000, 3000, 7, orientation)).first;
+  if (it == photos.end()) {
+    const bool side = orientation >= 5;
+    const Bytes photo =
+        PhotoLike(side ? 3000 : 4000, side ? 4000 : 3000, {.seed = 7, .orientation = orientation});
+    it = photos.emplace(orientation, photo).first;
+  }
   return it->second;
 }
 
@@ -136,7 +123,11 @@ void BM_PageOf24Photos(benchmark::State& state) {
   std::map<int, Bytes> kinds;
   for (int i = 0; i < 24; ++i) {
     const int kind = i % 6;  // six different photographs, the last on its side
-    if (!kinds.count(kind)) kinds[kind] = PhotoLike(3000, 2000, 11 + kind, kind == 5 ? 6 : 1);
+    if (!kinds.count(kind)) {
+      const std::uint32_t seed = 11 + static_cast<std::uint32_t>(kind);
+      kinds[kind] = kind == 5 ? PhotoLike(2000, 3000, {.seed = seed, .orientation = 6})
+                              : PhotoLike(3000, 2000, {.seed = seed});
+    }
     const std::string name = "ph_" + std::to_string(i) + ".jpg";
     std::ofstream(figures / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(kinds[kind].data()),
@@ -162,6 +153,43 @@ void BM_PageOf24Photos(benchmark::State& state) {
   fs::remove_all(root, ec);
 }
 
+// The demo disc's photos made into the page's small pictures.
+void BM_DemoDiscPictures(benchmark::State& state) {
+  const std::string root = tools::DiscRoot(TESSEL_DEMO_DISC_DIR);
+  std::vector<std::size_t> sizes;
+  std::size_t total = 0;
+  std::uintmax_t photos = 0;
+  for (auto _ : state) {
+    startpage::DiscView disc = startpage::ReadDisc(root);
+    const std::vector<startpage::PageFile> files = startpage::MakeSmallPictures(root, disc);
+    sizes.clear();
+    total = 0;
+    for (const auto& file : files) {
+      sizes.push_back(file.bytes.size());
+      total += file.bytes.size();
+    }
+    std::set<std::string> originals;
+    for (const auto& category : disc.gallery.categories)
+      for (const auto& entry : category.entries)
+        if (!entry.picture.empty()) originals.insert(entry.picture);
+    photos = 0;
+    for (const auto& picture : originals) photos += fs::file_size(fs::path(root) / picture);
+  }
+  if (sizes.empty()) {
+    state.SkipWithError("no small pictures: is demo-disc/ there?");
+    return;
+  }
+  std::sort(sizes.begin(), sizes.end());
+  const std::size_t n = sizes.size();
+  const double median = (static_cast<double>(sizes[(n - 1) / 2]) + sizes[n / 2]) / 2;
+  state.counters["pictures"] = static_cast<double>(n);
+  state.counters["photos_MB"] = static_cast<double>(photos) / (1024 * 1024);
+  state.counters["total_KB"] = static_cast<double>(total) / 1024;
+  state.counters["smallest_KB"] = static_cast<double>(sizes.front()) / 1024;
+  state.counters["median_KB"] = median / 1024;
+  state.counters["largest_KB"] = static_cast<double>(sizes.back()) / 1024;
+}
+
 }  // namespace
 
 // Ratios need many iterations of both sides whatever --benchmark_min_time says.
@@ -174,5 +202,6 @@ BENCHMARK(BM_SmallPicture)
     ->MinTime(1.0)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageOf24Photos)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoDiscPictures)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

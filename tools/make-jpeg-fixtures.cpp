@@ -86,28 +86,16 @@ Picture Textured(int w, int h) {
 // top left kMark x kMark corner on grey, stored as a camera with the given
 // Exif orientation stores it (on its side for 5 to 8: kH x kW).
 Picture StoredForOrientation(int orientation, int kW = 48, int kH = 32, int kMark = 16) {
-  const bool swapped = orientation >= 5;
-  const int w = swapped ? kH : kW, h = swapped ? kW : kH;
-  Picture pic{w, h, 3, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      // Where (x, y) of the stored picture stands once upright.
-      int ux = x, uy = y;
-      switch (orientation) {
-        case 2: ux = w - 1 - x; break;
-        case 3: ux = w - 1 - x; uy = h - 1 - y; break;
-        case 4: uy = h - 1 - y; break;
-        case 5: ux = y; uy = x; break;
-        case 6: ux = h - 1 - y; uy = x; break;
-        case 7: ux = h - 1 - y; uy = w - 1 - x; break;
-        case 8: ux = y; uy = w - 1 - x; break;
-      }
+  Picture upright{kW, kH, 3, std::vector<std::uint8_t>(static_cast<std::size_t>(kW) * kH * 3)};
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
       static const std::uint8_t kRed[3] = {220, 30, 30}, kGrey[3] = {128, 128, 128};
-      const bool mark = ux < kMark && uy < kMark;
-      std::memcpy(&pic.samples[(static_cast<std::size_t>(y) * w + x) * 3], mark ? kRed : kGrey, 3);
+      const bool mark = x < kMark && y < kMark;
+      const std::size_t at = (static_cast<std::size_t>(y) * kW + x) * 3;
+      std::memcpy(&upright.samples[at], mark ? kRed : kGrey, 3);
     }
   }
-  return pic;
+  return jpegmaker::StoredAs(upright, orientation);
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ wait_line() {
 
 # wait_painted SECONDS: the menu window, once it is on the screen with its
 # picture area painted (many colours); prints its id. A screenshot takes
-# about 70 ms, the resolution of the start-up figures.
+# about 90 ms, the resolution of the start-up figures.
 wait_painted() {
   local main="" n=0 end=$(($(now_ms) + $1 * 1000))
   while [[ -z $main ]] && (($(now_ms) < end)); do
@@ -683,7 +683,7 @@ t4=$(now_ms)
 
 # --- start-up ------------------------------------------------------------------------------
 # From the start of `wine` to the first screenshot of the menu window whose
-# picture area is painted (a screenshot takes about 70 ms, the figures'
+# picture area is painted (a screenshot takes about 90 ms, the figures'
 # resolution). Two sets of runs: as from a desktop where no Windows program
 # runs (Wine's server and its own processes start with the program: what a
 # user waits for when the disc starts), and with Wine already running (what

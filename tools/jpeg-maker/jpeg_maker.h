@@ -83,6 +83,33 @@ inline Marker ExifOrientation(int value, bool bigEndian = false) {
   return Marker{JPEG_APP0 + 1, b};
 }
 
+// The upright picture as a camera with the given Exif orientation (1 to 8)
+// stores it: mirrored and turned so that the orientation's transform makes
+// it upright again; on its side (height x width) for 5 to 8.
+inline Picture StoredAs(const Picture& upright, int orientation) {
+  const bool swapped = orientation >= 5;
+  // Whether the upright picture's x and y run against the stored ones.
+  const bool mirrorX = orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
+  const bool mirrorY = orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
+  const int w = swapped ? upright.height : upright.width;
+  const int h = swapped ? upright.width : upright.height;
+  const std::size_t n = static_cast<std::size_t>(upright.components);
+  Picture stored{w, h, upright.components, Bytes(upright.samples.size())};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      // Where (x, y) of the stored picture stands once upright.
+      const int across = swapped ? y : x, down = swapped ? x : y;
+      const int ux = mirrorX ? upright.width - 1 - across : across;
+      const int uy = mirrorY ? upright.height - 1 - down : down;
+      const std::uint8_t* from =
+          &upright.samples[(static_cast<std::size_t>(uy) * upright.width + ux) * n];
+      std::uint8_t* to = &stored.samples[(static_cast<std::size_t>(y) * w + x) * n];
+      for (std::size_t c = 0; c < n; ++c) to[c] = from[c];
+    }
+  }
+  return stored;
+}
+
 // The picture as a JPEG file of the given quality (baseline unless asked).
 inline Bytes Compress(const Picture& pic, int quality, const Options& options = {}) {
   jpeg_compress_struct cinfo;
