@@ -246,8 +246,11 @@ TEST(ReadWorkbook, EveryCutIsDamaged) {
 // 60,000 rows reach the sink one at a time. The workbook is made here by the
 // fixture maker rather than kept (it is about 1.5 MB).
 TEST(ReadWorkbook, LargeSheetComesRowByRow) {
-  if (std::system("/usr/bin/python3 -c 'import xlwt' 2>/dev/null") != 0)
+  if (std::system("/usr/bin/python3 -c 'import xlwt' 2>/dev/null") != 0) {
+    // The test command installs it: there a missing maker is a failure, not a skip.
+    if (std::getenv("TESSEL_REQUIRE_TOOLS")) FAIL() << "python3-xlwt is not installed";
     GTEST_SKIP() << "python3-xlwt is not installed";
+  }
   const fs::path path = fs::temp_directory_path() / "tessel_workbook_large.xls";
   const std::string maker =
       std::string(TESSEL_TEST_DATA_DIR) + "/../../tools/table-fixtures/make_workbooks.py";
