@@ -17,7 +17,7 @@
 #include "readers/workbook.h"
 
 using tables::Cell;
-using tables::WorkbookProblem;
+using tables::TableProblem;
 
 namespace {
 
@@ -40,10 +40,15 @@ class Recorder : public tables::TableSink {
  public:
   explicit Recorder(bool keepRows = true) : keepRows_(keepRows) {}
 
-  void BeginTable(const std::string& name, const std::vector<std::string>& columns,
+  void BeginTable(const std::string& name, const std::vector<tables::Column>& columns,
                   std::size_t rows) override {
     EXPECT_TRUE(tables.empty() || tables.back().ended) << "a table began inside " << name;
-    tables.push_back({name, columns, rows, {}, false});
+    std::vector<std::string> names;
+    for (const tables::Column& column : columns) {
+      EXPECT_EQ(column.type, "") << "a worksheet's column has no type of its own";
+      names.push_back(column.name);
+    }
+    tables.push_back({name, names, rows, {}, false});
   }
   void Row(const std::vector<Cell>& cells) override {
     ASSERT_FALSE(tables.empty());
@@ -192,26 +197,26 @@ TEST(ReadWorkbook, SheetProtectionKeepsNothingFromBeingRead) {
 TEST(ReadWorkbook, WhatIsWrongHasAKindAndPlainWords) {
   const struct {
     const char* file;
-    WorkbookProblem problem;
+    TableProblem problem;
     const char* message;
   } cases[] = {
-      {"truncated.xls", WorkbookProblem::kDamaged, "the workbook ends in the middle"},
-      {"stream_cut.xls", WorkbookProblem::kDamaged, "the workbook ends in the middle"},
-      {"empty.xls", WorkbookProblem::kWrongKind, "an empty file named .xls"},
-      {"wrong_magic.xls", WorkbookProblem::kWrongKind,
+      {"truncated.xls", TableProblem::kDamaged, "the workbook ends in the middle"},
+      {"stream_cut.xls", TableProblem::kDamaged, "the workbook ends in the middle"},
+      {"empty.xls", TableProblem::kWrongKind, "an empty file named .xls"},
+      {"wrong_magic.xls", TableProblem::kWrongKind,
        "not a workbook: its first bytes are none of an Excel workbook's"},
-      {"xlsx_named_xls.xls", WorkbookProblem::kWrongKind,
+      {"xlsx_named_xls.xls", TableProblem::kWrongKind,
        "an Excel 2007 or later workbook (.xlsx) named .xls"},
-      {"text_named_xls.xls", WorkbookProblem::kWrongKind,
+      {"text_named_xls.xls", TableProblem::kWrongKind,
        "a text file (CSV or the like) named .xls"},
-      {"access_named_xls.xls", WorkbookProblem::kWrongKind, "an Access database named .xls"},
-      {"pdf_named_xls.xls", WorkbookProblem::kWrongKind, "a PDF document named .xls"},
-      {"no_workbook.xls", WorkbookProblem::kWrongKind,
+      {"access_named_xls.xls", TableProblem::kWrongKind, "an Access database named .xls"},
+      {"pdf_named_xls.xls", TableProblem::kWrongKind, "a PDF document named .xls"},
+      {"no_workbook.xls", TableProblem::kWrongKind,
        "a compound document without a workbook in it, named .xls"},
-      {"encrypted.xls", WorkbookProblem::kProtected, "protected by a password"},
-      {"huge_claim.xls", WorkbookProblem::kTooLarge,
+      {"encrypted.xls", TableProblem::kProtected, "protected by a password"},
+      {"huge_claim.xls", TableProblem::kTooLarge,
        "its sheets claim 16777216 cells, more than the 10000000 a workbook may have here"},
-      {"no such file.xls", WorkbookProblem::kDamaged,
+      {"no such file.xls", TableProblem::kDamaged,
        "not a workbook FreeXL can read: it cannot be opened"},
   };
   for (const auto& c : cases) {

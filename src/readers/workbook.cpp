@@ -16,12 +16,12 @@ namespace {
 constexpr char kEndsInTheMiddle[] = "the workbook ends in the middle";
 
 struct Failure {
-  WorkbookProblem problem = WorkbookProblem::kNone;
+  TableProblem problem = TableProblem::kNone;
   std::string message;
 };
 
-Failure Damaged(std::string message) { return {WorkbookProblem::kDamaged, std::move(message)}; }
-Failure WrongKind(std::string message) { return {WorkbookProblem::kWrongKind, std::move(message)}; }
+Failure Damaged(std::string message) { return {TableProblem::kDamaged, std::move(message)}; }
+Failure WrongKind(std::string message) { return {TableProblem::kWrongKind, std::move(message)}; }
 
 std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t U32(const unsigned char* p) {
@@ -213,7 +213,7 @@ class Compound {
     }
     if (!book) {
       if (encryptedPackage)
-        return Failure{WorkbookProblem::kProtected,
+        return Failure{TableProblem::kProtected,
                        "protected by a password (an encrypted Excel 2007 or later workbook)"};
       if (word) return WrongKind("a Word document named .xls");
       if (powerPoint) return WrongKind("a PowerPoint presentation named .xls");
@@ -343,7 +343,7 @@ std::optional<Failure> WalkRecords(StreamReader& stream, int& version) {
   bool sheetHasCells = false;
   const auto tooLarge = [&]() -> std::optional<Failure> {
     if (cells <= kMaxWorkbookCells) return std::nullopt;
-    return Failure{WorkbookProblem::kTooLarge,
+    return Failure{TableProblem::kTooLarge,
                    "its sheets claim " + std::to_string(cells) + " cells, more than the " +
                        std::to_string(kMaxWorkbookCells) + " a workbook may have here"};
   };
@@ -385,7 +385,7 @@ std::optional<Failure> WalkRecords(StreamReader& stream, int& version) {
       --depth;
       continue;
     }
-    if (type == 0x002F) return Failure{WorkbookProblem::kProtected, "protected by a password"};
+    if (type == 0x002F) return Failure{TableProblem::kProtected, "protected by a password"};
     const bool dimension =
         (type == 0x0200 && version >= 3) || (type == 0x0000 && version == 2 && length >= 8);
     if (dimension && length >= 8) {
@@ -565,26 +565,6 @@ Cell CellOf(const FreeXL_CellValue& value, bool dates1904) {
 
 }  // namespace
 
-std::string Cell::Text() const {
-  switch (kind) {
-    case Kind::kEmpty: return {};
-    case Kind::kInteger: return std::to_string(integer);
-    case Kind::kNumber: return NumberText(number);
-    default: return text;
-  }
-}
-
-std::string_view ProblemName(WorkbookProblem problem) {
-  switch (problem) {
-    case WorkbookProblem::kNone: return "none";
-    case WorkbookProblem::kDamaged: return "damaged";
-    case WorkbookProblem::kProtected: return "protected";
-    case WorkbookProblem::kWrongKind: return "wrong kind";
-    case WorkbookProblem::kTooLarge: return "too large";
-  }
-  return "none";
-}
-
 WorkbookRead ReadWorkbook(const std::string& hostPath, TableSink& sink) {
   WorkbookRead read;
   const auto fail = [&read](Failure failure) {
@@ -598,7 +578,7 @@ WorkbookRead ReadWorkbook(const std::string& hostPath, TableSink& sink) {
   if (!file.Open(hostPath)) return fail(NotReadable(FREEXL_FILE_NOT_FOUND));
   if (file.size() == 0) return fail(WrongKind("an empty file named .xls"));
   if (file.size() > kMaxWorkbookFileBytes)
-    return fail({WorkbookProblem::kTooLarge, "the file is larger than the " +
+    return fail({TableProblem::kTooLarge, "the file is larger than the " +
                                                  std::to_string(kMaxWorkbookFileBytes >> 20) +
                                                  " MiB a workbook may have here"});
   std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), 4096)), '\0');
@@ -625,7 +605,7 @@ WorkbookRead ReadWorkbook(const std::string& hostPath, TableSink& sink) {
   if (opened != FREEXL_OK || !xl.xl) return fail(NotReadable(opened));
   unsigned int info = 0;
   if (freexl_get_info(xl.xl, FREEXL_BIFF_PASSWORD, &info) != FREEXL_OK || info != FREEXL_BIFF_PLAIN)
-    return fail({WorkbookProblem::kProtected, "protected by a password"});
+    return fail({TableProblem::kProtected, "protected by a password"});
   if (freexl_get_info(xl.xl, FREEXL_BIFF_DATEMODE, &info) == FREEXL_OK)
     read.dates1904 = info == FREEXL_BIFF_DATEMODE_1904;
   unsigned int sheetCount = 0;
@@ -653,7 +633,7 @@ WorkbookRead ReadWorkbook(const std::string& hostPath, TableSink& sink) {
     sheets.push_back(std::move(sheet));
   }
   if (cells > kMaxWorkbookCells)
-    return fail({WorkbookProblem::kTooLarge,
+    return fail({TableProblem::kTooLarge,
                  "its sheets hold " + std::to_string(cells) + " cells, more than the " +
                      std::to_string(kMaxWorkbookCells) + " a workbook may have here"});
 
@@ -669,7 +649,7 @@ WorkbookRead ReadWorkbook(const std::string& hostPath, TableSink& sink) {
           row[c] = CellOf(value, read.dates1904);
       }
     };
-    std::vector<std::string> columns;
+    std::vector<Column> columns;
     bool header = false;
     if (sheet.rows > 0 && sheet.columns > 0) {
       readRow(0);
@@ -680,8 +660,9 @@ WorkbookRead ReadWorkbook(const std::string& hostPath, TableSink& sink) {
                std::any_of(row.begin(), row.end(),
                            [](const Cell& c) { return c.kind != Cell::Kind::kEmpty; });
       for (unsigned short c = 0; c < sheet.columns; ++c)
-        columns.push_back(header && !row[c].text.empty() ? row[c].text
-                                                         : "Column " + std::to_string(c + 1));
+        columns.push_back({header && !row[c].text.empty() ? row[c].text
+                                                          : "Column " + std::to_string(c + 1),
+                           {}});
     }
     const unsigned int first = header ? 1 : 0;
     sink.BeginTable(sheet.name, columns, sheet.columns > 0 ? sheet.rows - first : 0);

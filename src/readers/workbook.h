@@ -38,6 +38,13 @@
 //
 // Sheet protection (a password against editing a sheet) keeps nothing from
 // being read, and such a workbook reads as any other.
+//
+// Each sheet is one table of the sink (table_sink.h), its columns untyped. A
+// sheet's first row is its header when every cell of it that is not empty is
+// text and at least one is not empty: its cells are the column names (an
+// empty one is named "Column N", N counted from 1) and the rows after it are
+// the data. Otherwise all rows are data and the columns are named "Column 1",
+// "Column 2" ... A sheet with no cells has no columns and no rows.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,62 +53,18 @@
 #include <vector>
 
 #include "readers/bounds.h"
+#include "readers/table_sink.h"
 
 namespace tables {
 
-struct Cell {
-  enum class Kind { kEmpty, kInteger, kNumber, kText, kDate, kDateTime, kTime };
-  Kind kind = Kind::kEmpty;
-  std::int64_t integer = 0;  // kInteger
-  // kNumber; for the date kinds the serial number of the workbook's date
-  // system (days, the time of day as the fraction).
-  double number = 0;
-  // kText as written in the cell (UTF-8); for the date kinds the ISO 8601
-  // text: "1998-07-15", "1998-07-15T08:30:00", "08:30:00".
-  std::string text;
-
-  // The cell as the pages and the CSV files write it: integers and numbers
-  // by table_values' NumberText (412001, 0.1, "." as the decimal point),
-  // text and dates as above, an empty cell as "".
-  std::string Text() const;
-};
-
-// What the reader hands each sheet to, in the workbook's order. A sheet's
-// first row is its header when every cell of it that is not empty is text
-// and at least one is not empty: its cells are the column names (an empty
-// one is named "Column N", N counted from 1) and the rows after it are the
-// data. Otherwise all rows are data and the columns are named "Column 1",
-// "Column 2" ... A sheet with no cells has no columns and no rows.
-class TableSink {
- public:
-  virtual ~TableSink() = default;
-  // `rows` is the number of data rows (the header not counted); every row
-  // has `columns.size()` cells.
-  virtual void BeginTable(const std::string& name, const std::vector<std::string>& columns,
-                          std::size_t rows) = 0;
-  virtual void Row(const std::vector<Cell>& cells) = 0;
-  virtual void EndTable() = 0;
-};
-
-// What is wrong with a workbook; each kind is a finding of the checker.
-enum class WorkbookProblem {
-  kNone,
-  kDamaged,    // cut short, or not a workbook FreeXL can read
-  kProtected,  // a password is needed to open it
-  kWrongKind,  // another kind of file named .xls
-  kTooLarge,   // beyond the bounds in bounds.h
-};
-
-std::string_view ProblemName(WorkbookProblem problem);  // "damaged", "protected", ...
-
 struct WorkbookRead {
-  WorkbookProblem problem = WorkbookProblem::kNone;
+  TableProblem problem = TableProblem::kNone;
   std::string message;  // plain words, empty when nothing is wrong
   int biffVersion = 0;  // 2, 3, 4, 5 or 8 once known
   bool dates1904 = false;
   std::size_t sheets = 0;  // the sheets handed to the sink
 
-  bool ok() const { return problem == WorkbookProblem::kNone; }
+  bool ok() const { return problem == TableProblem::kNone; }
 };
 
 inline constexpr std::uint64_t kMaxWorkbookFileBytes = readers::kMaxWorkbookFileBytes;
