@@ -1,13 +1,9 @@
 #include "disc_files.h"
 
 #include <QString>
-#include <QStringList>
-#include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "documents.h"
-#include "noise.h"
 
 namespace demo {
 
@@ -162,174 +158,6 @@ std::vector<Publication> Publications() {
   return list;
 }
 
-// --- geochemistry -----------------------------------------------------------
-
-struct Sample {
-  QString id;
-  int easting = 0;
-  int northing = 0;
-  double au = 0;  // ppb
-  double as = 0;  // ppm
-  double cu = 0;
-  double zn = 0;
-  double pb = 0;
-  double ni = 0;
-  double co = 0;
-};
-
-double LogNormal(Rng& rng, double median, double spread) {
-  const double u1 = std::max(rng.Uniform(), 1e-12);
-  const double u2 = rng.Uniform();
-  const double z = std::sqrt(-2 * std::log(u1)) * std::cos(2 * std::numbers::pi * u2);
-  return median * std::exp(spread * z);
-}
-
-// Twelve sites; the case study follows a line down-ice from the source, so
-// gold and arsenic fall off along it.
-std::vector<Sample> MakeSamples(const QString& prefix, std::uint64_t seed, bool transect) {
-  Rng rng(seed);
-  std::vector<Sample> samples;
-  for (int i = 0; i < 12; ++i) {
-    Sample s;
-    s.id = QStringLiteral("%1-%2").arg(prefix).arg(i + 1, 3, 10, QLatin1Char('0'));
-    const double distance = transect ? i * 550.0 : 0;
-    s.easting = transect ? 441200 - static_cast<int>(distance * 0.8) + rng.Int(-40, 40)
-                         : 428000 + rng.Int(0, 24) * 500;
-    s.northing = transect ? 6712400 - static_cast<int>(distance * 0.6) + rng.Int(-40, 40)
-                          : 6698000 + rng.Int(0, 30) * 500;
-    const double train = transect ? std::exp(-distance / 2200.0) : 0;
-    s.au = LogNormal(rng, 4 + 180 * train, 0.45);
-    s.as = LogNormal(rng, 6 + 40 * train, 0.35);
-    s.cu = LogNormal(rng, 22, 0.3);
-    s.zn = LogNormal(rng, 58, 0.25);
-    s.pb = LogNormal(rng, 11, 0.3);
-    s.ni = LogNormal(rng, 26, 0.3);
-    s.co = LogNormal(rng, 9, 0.25);
-    samples.push_back(s);
-  }
-  return samples;
-}
-
-QString Cell(const QString& value, bool number, const char* style = nullptr) {
-  const QString styleAttr =
-      style ? QStringLiteral(" ss:StyleID=\"%1\"").arg(QLatin1String(style)) : QString();
-  return QStringLiteral("    <Cell%1><Data ss:Type=\"%2\">%3</Data></Cell>\n")
-      .arg(styleAttr, number ? QStringLiteral("Number") : QStringLiteral("String"),
-           value.toHtmlEscaped());
-}
-
-QString Num(double v, int decimals = 0) {
-  return QString::number(v < 1 && decimals == 0 ? 1 : v, 'f', decimals);
-}
-
-QString GeochemistrySheet(const QString& name, const std::vector<Sample>& samples) {
-  static const QStringList kHeader = {QStringLiteral("Sample ID"), QStringLiteral("Easting"),
-                                      QStringLiteral("Northing"),  QStringLiteral("Au ppb"),
-                                      QStringLiteral("As ppm"),    QStringLiteral("Cu ppm"),
-                                      QStringLiteral("Zn ppm"),    QStringLiteral("Pb ppm"),
-                                      QStringLiteral("Ni ppm"),    QStringLiteral("Co ppm")};
-  QString xml = QStringLiteral(" <Worksheet ss:Name=\"%1\">\n  <Table>\n").arg(name);
-  xml +=
-      QStringLiteral("   <Column ss:Width=\"72\"/>\n   <Column ss:Span=\"1\" ss:Width=\"60\"/>\n");
-  xml += QStringLiteral("   <Row>\n");
-  for (const QString& h : kHeader) xml += Cell(h, false, "hdr");
-  xml += QStringLiteral("   </Row>\n");
-  for (const Sample& s : samples) {
-    xml += QStringLiteral("   <Row>\n");
-    xml += Cell(s.id, false);
-    xml += Cell(QString::number(s.easting), true);
-    xml += Cell(QString::number(s.northing), true);
-    xml += Cell(Num(s.au), true);
-    xml += Cell(Num(s.as, 1), true);
-    xml += Cell(Num(s.cu), true);
-    xml += Cell(Num(s.zn), true);
-    xml += Cell(Num(s.pb), true);
-    xml += Cell(Num(s.ni), true);
-    xml += Cell(Num(s.co), true);
-    xml += QStringLiteral("   </Row>\n");
-  }
-  xml += QStringLiteral("  </Table>\n </Worksheet>\n");
-  return xml;
-}
-
-QString NotesSheet(const QStringList& lines) {
-  QString xml = QStringLiteral(" <Worksheet ss:Name=\"Notes\">\n  <Table>\n");
-  xml += QStringLiteral("   <Column ss:Width=\"480\"/>\n");
-  for (const QString& line : lines) {
-    xml += QStringLiteral("   <Row>\n") + Cell(line, false) + QStringLiteral("   </Row>\n");
-  }
-  xml += QStringLiteral("  </Table>\n </Worksheet>\n");
-  return xml;
-}
-
-// SpreadsheetML 2003: an XML workbook that spreadsheet programs open even
-// under the .xls name.
-QString Workbook(const QString& title, const QString& sheets) {
-  return QStringLiteral(
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-             "<?mso-application progid=\"Excel.Sheet\"?>\n"
-             "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"\n"
-             " xmlns:o=\"urn:schemas-microsoft-com:office:office\"\n"
-             " xmlns:x=\"urn:schemas-microsoft-com:office:excel\"\n"
-             " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
-             " <DocumentProperties xmlns=\"urn:schemas-microsoft-com:office:office\">\n"
-             "  <Title>%1</Title>\n"
-             "  <Author>Mara Quist</Author>\n"
-             "  <Company>Veltra Geological Survey</Company>\n"
-             " </DocumentProperties>\n"
-             " <Styles>\n"
-             "  <Style ss:ID=\"Default\" ss:Name=\"Normal\"><Font ss:FontName=\"Arial\" "
-             "ss:Size=\"10\"/></Style>\n"
-             "  <Style ss:ID=\"hdr\"><Font ss:FontName=\"Arial\" ss:Size=\"10\" ss:Bold=\"1\"/>"
-             "<Interior ss:Color=\"#80FFFF\" ss:Pattern=\"Solid\"/></Style>\n"
-             " </Styles>\n")
-             .arg(title.toHtmlEscaped()) +
-         sheets + QStringLiteral("</Workbook>\n");
-}
-
-const QStringList kMethodNotes = {
-    QStringLiteral("Invented demonstration data of the Veltra Geological Survey."),
-    QStringLiteral("Fraction analysed: till matrix below 0.063 mm (silt and clay)."),
-    QStringLiteral("Au by fire assay with ICP finish; other elements by aqua regia digestion "
-                   "and ICP-ES."),
-    QStringLiteral("Coordinates: metres, Tarsk local grid."),
-    QStringLiteral("Values below detection are entered as the detection limit (Au 1 ppb)."),
-};
-
-// --- sample forms -----------------------------------------------------------
-
-QString SampleForms(int year, const std::vector<Sample>& samples, std::uint64_t seed) {
-  static const QStringList kColours = {QStringLiteral("grey"), QStringLiteral("olive grey"),
-                                       QStringLiteral("brownish grey"),
-                                       QStringLiteral("pale brown")};
-  static const QStringList kMatrix = {QStringLiteral("sandy silt"), QStringLiteral("silty sand"),
-                                      QStringLiteral("clayey silt")};
-  Rng rng(seed);
-  QString text = QStringLiteral(
-                     "TesselCD demo: this plain-text table stands in for the %1 till sample form "
-                     "database (a desktop database file on a published disc).\n"
-                     "Table: TillSampleForms\n"
-                     "SampleID,Date,Easting,Northing,Depth_m,Colour,Matrix,Clasts_pct,"
-                     "Collector\n")
-                     .arg(year);
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const Sample& s = samples[i];
-    text += QStringLiteral("%1,%2-%3-%4,%5,%6,%7,%8,%9,%10,%11\n")
-                .arg(s.id)
-                .arg(year)
-                .arg(7 + static_cast<int>(i) / 6, 2, 10, QLatin1Char('0'))
-                .arg(3 + static_cast<int>(i % 6) * 4, 2, 10, QLatin1Char('0'))
-                .arg(s.easting)
-                .arg(s.northing)
-                .arg(QString::number(rng.Range(0.6, 1.4), 'f', 1))
-                .arg(kColours[rng.Int(0, static_cast<int>(kColours.size()) - 1)])
-                .arg(kMatrix[rng.Int(0, static_cast<int>(kMatrix.size()) - 1)])
-                .arg(rng.Int(10, 35))
-                .arg(i % 2 ? QStringLiteral("O. Sande") : QStringLiteral("M. Quist"));
-  }
-  return text;
-}
-
 // --- text files -------------------------------------------------------------
 
 const char kReadme[] = R"(TARSK DATA DISC - DEMONSTRATION EDITION
@@ -421,29 +249,9 @@ void WriteDiscTree(Output& disc) {
                                     "It is on the demonstration disc to show that the menu's "
                                     "document lists\ncontain files only.\n"));
 
-  const auto caseStudy = MakeSamples(QStringLiteral("TCS98"), 1998'01, true);
-  const auto regional98 = MakeSamples(QStringLiteral("R98"), 1998'02, false);
-  const auto regional99 = MakeSamples(QStringLiteral("R99"), 1999'02, false);
-  const QString appendices = bulletin11 + QStringLiteral("Appendices/");
-  disc.WriteDiscText(
-      appendices + QStringLiteral("Appendix 1 - 1998 Tarsk case study geochemistry .xls"),
-      Workbook(QStringLiteral("Appendix 1 - 1998 Tarsk case study geochemistry"),
-               GeochemistrySheet(QStringLiteral("Case study 1998"), caseStudy) +
-                   NotesSheet(kMethodNotes)));
-  disc.WriteDiscText(
-      appendices + QStringLiteral("Appendix 2 - 1998 and 1999 Regional Geochemistry.xls"),
-      Workbook(QStringLiteral("Appendix 2 - 1998 and 1999 Regional Geochemistry"),
-               GeochemistrySheet(QStringLiteral("1998"), regional98) +
-                   GeochemistrySheet(QStringLiteral("1999"), regional99) +
-                   NotesSheet(kMethodNotes)));
-  disc.WriteDiscText(
-      appendices +
-          QStringLiteral("Appendix 2 - 1998 Regional Till Sample forms and geochemistry.mdb"),
-      SampleForms(1998, regional98, 1998'03));
-  disc.WriteDiscText(
-      appendices +
-          QStringLiteral("Appendix 2 - 1999 Regional Till Sample forms and geochemistry.mdb"),
-      SampleForms(1999, regional99, 1999'03));
+  // The appendices' two workbooks and two databases are not written here: they
+  // are real Excel and Access files, made by tools/table-fixtures
+  // (make_workbooks.py --demo, make_databases.py --demo) and committed.
 
   const QString gallery =
       QStringLiteral("Bedrock/Publications/Bulletin 15/Figures/photogallery.txt");

@@ -1,5 +1,7 @@
 #pragma once
-// The demo disc tree: publications, appendices, readme and placeholders.
+// The demo disc tree: publications, readme and placeholders. The appendices'
+// field-data tables are real .xls and .mdb files from tools/table-fixtures
+// (make_workbooks.py --demo, make_databases.py --demo), committed as they are.
 
 #include "output.h"
 

@@ -10,8 +10,11 @@
 //
 // It writes resources/{logo-glyph.bmp,about-logo.jpg,tesselcd.png,tesselcd.ico}
 // and the generated files under demo-disc/ (home.jpg, the publications, the
-// appendices, the readme files, the GIS layers in Bedrock/GIS). Nothing else is touched or deleted, and the
-// photo gallery list is only created when it is missing.
+// readme files, the GIS layers in Bedrock/GIS). Nothing else is touched or
+// deleted, and the photo gallery list is only created when it is missing.
+// The appendices' workbooks and databases (Surficial/Publications/Bulletin
+// 11/Appendices) are not this tool's: tools/table-fixtures/make_workbooks.py
+// --demo and make_databases.py --demo write them.
 //
 // Runs are repeatable: fixed seeds, no clocks (the PDF creation date is fixed).
 // Text is drawn with the system's DejaVu fonts, so a different font version

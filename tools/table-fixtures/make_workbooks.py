@@ -1,10 +1,15 @@
 #!/usr/bin/python3
-"""Writes the workbook reader's test workbooks (tests/data/tables/*.xls).
+"""Writes the workbook reader's test workbooks (tests/data/tables/*.xls) and
+the demo disc's two geochemistry workbooks.
 
 Usage: make_workbooks.py OUT_DIR          the small workbooks the tests keep
        make_workbooks.py --large PATH     one sheet of 60,000 rows, which the
                                           test makes at run time instead of
                                           keeping a large file
+       make_workbooks.py --demo OUT_DIR   the demo disc's appendix workbooks
+                                          (see DEMO below); for the disc:
+                                          OUT_DIR is "demo-disc/Surficial/
+                                          Publications/Bulletin 11/Appendices"
 
 Runs on Debian's python3-xlwt (BIFF 8 workbooks). The sound workbooks are
 plain xlwt output. The damaged ones are those bytes changed on purpose:
@@ -36,6 +41,7 @@ edited, not from being read.
 
 import datetime
 import io
+import math
 import os
 import struct
 import sys
@@ -222,9 +228,148 @@ def write(folder, name, data):
         f.write(data)
 
 
+# --- DEMO: the demo disc's appendix workbooks ---------------------------------
+#
+# Invented till geochemistry of the invented Veltra Geological Survey, the
+# same bytes on every run (fixed seeds, no clock): twelve sites a sheet, each
+# with its sample ID, the day it was sampled, its grid coordinates and seven
+# elements. The case study follows a line down-ice (southwest) from the Vorn
+# showings, so gold and arsenic fall off along it; the regional sheets are
+# sites spread over the Tarsk lowland. Gold below the detection limit of
+# 1 ppb is the text "<1", as laboratories report it, and the Notes sheet says
+# so. The two Access databases beside them come from make_databases.py --demo.
+
+DEMO_CASE_STUDY = "Appendix 1 - 1998 Tarsk case study geochemistry .xls"  # blank before .xls
+DEMO_REGIONAL = "Appendix 2 - 1998 and 1999 Regional Geochemistry.xls"
+DEMO_AUTHOR = "Mara Quist"
+
+DEMO_HEADER = ["Sample ID", "Date sampled", "Easting", "Northing", "Au ppb", "As ppm",
+               "Cu ppm", "Zn ppm", "Pb ppm", "Ni ppm", "Co ppm"]
+DEMO_NOTES = [
+    "Invented demonstration data of the Veltra Geological Survey.",
+    "Fraction analysed: till matrix below 0.063 mm (silt and clay).",
+    "Au by fire assay with ICP finish; other elements by aqua regia digestion and ICP-ES.",
+    "Coordinates: metres, Tarsk local grid.",
+    "Au below the detection limit of 1 ppb is entered as the text <1.",
+]
+DEMO_CASE_NOTE = ("Sites about 550 m apart on a line down-ice (southwest) from the Vorn "
+                  "showings.")
+
+
+class Rng:
+    """SplitMix64, as the demo content tool's Rng: the same numbers everywhere."""
+    MASK = (1 << 64) - 1
+
+    def __init__(self, seed):
+        self.state = seed & Rng.MASK
+
+    def next(self):
+        self.state = (self.state + 0x9E3779B97F4A7C15) & Rng.MASK
+        z = self.state
+        z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & Rng.MASK
+        z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & Rng.MASK
+        return z ^ (z >> 31)
+
+    def uniform(self):  # [0, 1)
+        return (self.next() >> 11) * 2.0 ** -53
+
+    def int(self, lo, hi):  # [lo, hi]
+        return lo + self.next() % (hi - lo + 1)
+
+    def log_normal(self, median, spread):
+        u1 = max(self.uniform(), 1e-12)
+        u2 = self.uniform()
+        z = math.sqrt(-2 * math.log(u1)) * math.cos(2 * math.pi * u2)
+        return median * math.exp(spread * z)
+
+
+def demo_samples(prefix, seed, first_day, transect):
+    """Twelve sites as rows of DEMO_HEADER's values."""
+    rng = Rng(seed)
+    rows = []
+    day = first_day
+    for i in range(12):
+        distance = i * 550.0 if transect else 0.0
+        if transect:
+            easting = 441200 - int(distance * 0.8) + rng.int(-40, 40)
+            northing = 6712400 - int(distance * 0.6) + rng.int(-40, 40)
+            train = math.exp(-distance / 2200.0)
+            au = rng.log_normal(3 + 180 * train, 0.45)
+        else:
+            easting = 428000 + rng.int(0, 24) * 500
+            northing = 6698000 + rng.int(0, 30) * 500
+            train = 0.0
+            au = rng.log_normal(1.5, 1.2)
+        arsenic = rng.log_normal(6 + 40 * train, 0.35)
+        others = [rng.log_normal(median, spread)
+                  for median, spread in ((22, 0.3), (58, 0.25), (11, 0.3), (26, 0.3), (9, 0.25))]
+        gold = int(math.floor(au + 0.5))
+        rows.append(["%s-%03d" % (prefix, i + 1), day, easting, northing,
+                     gold if gold >= 1 else "<1", round(arsenic, 1)] +
+                    [int(math.floor(v + 0.5)) for v in others])
+        # A few sites a day, a field day now and then left out.
+        day += datetime.timedelta(days=rng.int(0, 2) if transect else rng.int(1, 4))
+    return rows
+
+
+DEMO_BOLD = xlwt.easyxf("font: bold on; pattern: pattern solid, fore_colour light_turquoise")
+DEMO_TEXT_RIGHT = xlwt.easyxf("align: horiz right")
+
+
+def demo_geochemistry_sheet(book, name, rows):
+    sheet = book.add_sheet(name)
+    for c, title in enumerate(DEMO_HEADER):
+        sheet.write(0, c, title, DEMO_BOLD)
+        sheet.col(c).width = 256 * (12 if c < 2 else 9)
+    for r, row in enumerate(rows, start=1):
+        for c, value in enumerate(row):
+            if isinstance(value, datetime.date):
+                sheet.write(r, c, value, DATE)
+            elif isinstance(value, str) and c > 0:
+                sheet.write(r, c, value, DEMO_TEXT_RIGHT)
+            else:
+                sheet.write(r, c, value)
+    sheet.set_panes_frozen(True)
+    sheet.set_horz_split_pos(1)
+
+
+def demo_notes_sheet(book, lines):
+    sheet = book.add_sheet("Notes")
+    sheet.write(0, 0, "Notes", DEMO_BOLD)
+    sheet.col(0).width = 256 * 90
+    for r, line in enumerate(lines, start=1):
+        sheet.write(r, 0, line)
+
+
+def demo_book():
+    book = xlwt.Workbook(encoding="utf-8")
+    book.owner = DEMO_AUTHOR
+    return book
+
+
+def write_demo(folder):
+    os.makedirs(folder, exist_ok=True)
+    case_study = demo_book()
+    demo_geochemistry_sheet(case_study, "Case study 1998",
+                            demo_samples("TCS98", 199801, datetime.date(1998, 7, 6), True))
+    demo_notes_sheet(case_study, DEMO_NOTES + [DEMO_CASE_NOTE])
+    case_study.save(os.path.join(folder, DEMO_CASE_STUDY))
+
+    regional = demo_book()
+    demo_geochemistry_sheet(regional, "1998",
+                            demo_samples("R98", 199802, datetime.date(1998, 6, 15), False))
+    demo_geochemistry_sheet(regional, "1999",
+                            demo_samples("R99", 199902, datetime.date(1999, 6, 21), False))
+    demo_notes_sheet(regional, DEMO_NOTES)
+    regional.save(os.path.join(folder, DEMO_REGIONAL))
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == "--large":
         large_book(60000).save(argv[2])
+        return 0
+    if len(argv) == 3 and argv[1] == "--demo":
+        write_demo(argv[2])
         return 0
     if len(argv) != 2:
         sys.stderr.write(__doc__)
