@@ -7,7 +7,17 @@ Usage: make_databases.py OUT_DIR             the small databases the tests keep
                                              unless given), which the
                                              benchmark makes at run time
        make_databases.py --demo OUT_DIR      the demo disc's two "Appendix 2"
-                                             databases
+                                             databases; for the disc OUT_DIR
+                                             is "demo-disc/Surficial/
+                                             Publications/Bulletin 11/
+                                             Appendices"
+
+The demo databases, "Appendix 2 - 1998 (and 1999) Regional Till Sample forms
+and geochemistry.mdb", hold invented data of the invented Veltra Geological
+Survey: "TillSampleForms" (a field form a site: Memo notes, a Boolean
+"Checked") and "Geochemistry" ("Au ppb" is Text, below detection "<1"; an
+"Analysis cost" in Currency), twelve rows each, the sites and analyses those
+of the regional workbook make_workbooks.py --demo writes beside them.
 
 Standard library only: a small writer of Access 2000 (Jet 4) databases of our
 own. It writes tables, their rows and the catalog; no indexes, queries,
@@ -43,7 +53,7 @@ The damaged ones:
   wrong_magic.mdb      bytes that are no known kind of file
   huge_rows.mdb        a sound database whose table "Claims" says it holds
                        2,000,000,000 rows, its page map marking 30,000 pages
-                       of a file of 8
+                       from its first data page on, in a file of 7
   xls_named_mdb.mdb    the first 4 KB of values.xls (same folder)
 
 Expected values (*.expected.json): {"tables": [{"name", "columns": [{"name",
@@ -133,6 +143,7 @@ import datetime
 import decimal
 import hashlib
 import json
+import math
 import os
 import random
 import struct
@@ -734,26 +745,62 @@ def claims_table():
 
 # --- demo databases ---------------------------------------------------------
 
-# The sample sites of the demo disc's regional survey: id, easting, northing,
-# depth (m), matrix, as on its other appendices.
-SITES = {
-    1998: [
-        (438000, 6710500, 1.1, "sandy silt"), (438500, 6702500, 0.8, "silty sand"),
-        (440000, 6703500, 0.6, "sandy silt"), (436000, 6706000, 0.6, "sandy silt"),
-        (435000, 6700000, 0.8, "sandy silt"), (438500, 6698500, 0.6, "silty sand"),
-        (437000, 6702000, 1.2, "sandy silt"), (430000, 6701500, 0.7, "clayey silt"),
-        (436000, 6704000, 0.9, "silty sand"), (434000, 6699000, 0.9, "clayey silt"),
-        (430500, 6701000, 0.9, "sandy silt"), (439000, 6710500, 0.9, "sandy silt"),
-    ],
-    1999: [
-        (438000, 6708000, 1.1, "silty sand"), (428000, 6710500, 0.7, "silty sand"),
-        (431500, 6710000, 1.0, "clayey silt"), (431000, 6699000, 1.1, "sandy silt"),
-        (436500, 6703500, 1.0, "sandy silt"), (434000, 6712000, 1.3, "clayey silt"),
-        (431500, 6711000, 1.3, "silty sand"), (435500, 6704000, 0.7, "sandy silt"),
-        (428500, 6712000, 1.3, "silty sand"), (431000, 6698000, 0.8, "clayey silt"),
-        (434500, 6700000, 0.7, "silty sand"), (431500, 6701500, 1.0, "silty sand"),
-    ],
-}
+class Rng:
+    """SplitMix64, as make_workbooks.py's and the demo content tool's Rng."""
+    MASK = (1 << 64) - 1
+
+    def __init__(self, seed):
+        self.state = seed & Rng.MASK
+
+    def next(self):
+        self.state = (self.state + 0x9E3779B97F4A7C15) & Rng.MASK
+        z = self.state
+        z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & Rng.MASK
+        z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & Rng.MASK
+        return z ^ (z >> 31)
+
+    def uniform(self):  # [0, 1)
+        return (self.next() >> 11) * 2.0 ** -53
+
+    def int(self, lo, hi):  # [lo, hi]
+        return lo + self.next() % (hi - lo + 1)
+
+    def log_normal(self, median, spread):
+        u1 = max(self.uniform(), 1e-12)
+        u2 = self.uniform()
+        z = math.sqrt(-2 * math.log(u1)) * math.cos(2 * math.pi * u2)
+        return median * math.exp(spread * z)
+
+
+# The regional sites as make_workbooks.py --demo draws them for the
+# "Appendix 2 - 1998 and 1999 Regional Geochemistry.xls" beside the
+# databases (same seeds, same draws): sample ID, day sampled, easting,
+# northing, Au ppb (a whole number or "<1"), As ppm to 0.1, then Cu, Zn, Pb,
+# Ni and Co ppm as whole numbers. So the databases and the workbook agree.
+DEMO_SURVEYS = {1998: ("R98", 199802, datetime.date(1998, 6, 15)),
+                1999: ("R99", 199902, datetime.date(1999, 6, 21))}
+
+
+def regional_sites(year):
+    prefix, seed, day = DEMO_SURVEYS[year]
+    rng = Rng(seed)
+    rows = []
+    for i in range(12):
+        easting = 428000 + rng.int(0, 24) * 500
+        northing = 6698000 + rng.int(0, 30) * 500
+        au = rng.log_normal(1.5, 1.2)
+        arsenic = rng.log_normal(6, 0.35)
+        others = [rng.log_normal(median, spread)
+                  for median, spread in ((22, 0.3), (58, 0.25), (11, 0.3), (26, 0.3), (9, 0.25))]
+        gold = int(math.floor(au + 0.5))
+        rows.append(["%s-%03d" % (prefix, i + 1), day, easting, northing,
+                     str(gold) if gold >= 1 else "<1", round(arsenic, 1)] +
+                    [int(math.floor(v + 0.5)) for v in others])
+        day += datetime.timedelta(days=rng.int(1, 4))
+    return rows
+
+
+MATRIX = ["sandy silt", "silty sand", "clayey silt"]
 LITHOLOGIES = ["granite", "granodiorite", "mafic volcanic", "quartzite", "mica schist",
                "amphibolite", "felsic volcanic"]
 NOTES = [
@@ -767,8 +814,8 @@ NOTES = [
 
 
 def demo_tables(year):
-    rng = random.Random(year * 7 + 11)
-    prefix = "R%02d" % (year % 100)
+    """TillSampleForms (the field form of each site) and Geochemistry."""
+    rng = random.Random(year * 7 + 11)  # the forms' own fields
     forms = Table("TillSampleForms", [
         Column("SampleID", TEXT), Column("Date sampled", DATETIME), Column("Easting", LONG),
         Column("Northing", LONG), Column("Depth m", DOUBLE), Column("Matrix", TEXT),
@@ -779,21 +826,15 @@ def demo_tables(year):
         Column("Cu ppm", DOUBLE), Column("Zn ppm", DOUBLE), Column("Pb ppm", DOUBLE),
         Column("Ni ppm", DOUBLE), Column("Co ppm", DOUBLE),
         Column("Analysis cost", CURRENCY)], [])
-    for i, (easting, northing, depth, matrix) in enumerate(SITES[year]):
-        sample = "%s-%03d" % (prefix, i + 1)
-        day = datetime.date(year, 7 + i // 6, 3 + (i % 6) * 4)
+    for i, site in enumerate(regional_sites(year)):
+        sample, day, easting, northing, gold, arsenic = site[:6]
+        depth = rng.randint(5, 14) / 10.0
         lithology = ", ".join(rng.sample(LITHOLOGIES, rng.randint(1, 3)))
         note = None if rng.random() < 0.25 else rng.choice(NOTES)
-        forms.rows.append([sample, day, easting, northing, depth, matrix, lithology,
+        forms.rows.append([sample, day, easting, northing, depth, rng.choice(MATRIX), lithology,
                            "O. Sande" if i % 2 else "M. Quist", note, rng.random() < 0.8])
-        gold = rng.lognormvariate(1.0, 0.9)
-        gold_text = "<1" if gold < 1 else "%d" % round(gold)
-
-        def ppm(median, spread=0.3):
-            return round(rng.lognormvariate(0, spread) * median, 1)
-        chemistry.rows.append([sample, gold_text, ppm(6, 0.35), ppm(22), ppm(58, 0.25),
-                               ppm(11), ppm(26), ppm(9, 0.25),
-                               D("38.50") if i % 4 else D("41.25")])
+        chemistry.rows.append([sample, gold, arsenic] + [float(v) for v in site[6:]] +
+                              [D("41.25") if i % 4 == 0 else D("38.5")])
     return [forms, chemistry]
 
 
