@@ -3,16 +3,18 @@
 #
 # What the short and the long fuzz runs (scripts/fuzz-short.sh,
 # scripts/fuzz-long.sh) share: the build of the targets against the
-# instrumented libjpeg-turbo (scripts/fuzz-libjpeg.sh), the seed folders of
+# instrumented libjpeg-turbo and FreeXL (scripts/fuzz-libjpeg.sh,
+# scripts/fuzz-freexl.sh), the seed folders of
 # each target, and the summary of a libFuzzer run read from its output.
 
 # fuzz_build ROOT BUILD: configures and builds the fuzz targets in BUILD.
 fuzz_build() {
-  local root=$1 build=$2 jpeg_prefix
+  local root=$1 build=$2 jpeg_prefix freexl_prefix
   jpeg_prefix=$("$root/scripts/fuzz-libjpeg.sh")
+  freexl_prefix=$("$root/scripts/fuzz-freexl.sh")
   cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESSEL_BUILD_FUZZ=ON -DTESSEL_BUILD_TESTS=OFF -DTESSEL_BUILD_BENCH=OFF \
-    -DTESSEL_FUZZ_JPEG_PREFIX="$jpeg_prefix" >/dev/null
+    -DTESSEL_FUZZ_JPEG_PREFIX="$jpeg_prefix" -DTESSEL_FUZZ_FREEXL_PREFIX="$freexl_prefix" >/dev/null
   cmake --build "$build" --target fuzzers -j2
   # The JPEG targets must decode with the instrumented copy, not the system's.
   local name
@@ -22,6 +24,10 @@ fuzz_build() {
       return 1
     fi
   done
+  if ldd "$build/fuzz/workbook_fuzz" | grep -q 'libfreexl\.so'; then
+    echo "fuzz: workbook_fuzz links the system's libfreexl.so, not the instrumented static copy" >&2
+    return 1
+  fi
 }
 
 # fuzz_seed DEST FOLDER...: copies the files of the seed FOLDERs (not their
