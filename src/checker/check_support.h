@@ -67,6 +67,14 @@ namespace checker {
 // cut short, records unreadable,                  shows only part of it
 // table and shapes not matching)
 // GIS layer without a .prj             warning   a GIS program cannot place it
+// table file damaged, or its reader     error     a user's program may refuse it too; what
+// crashed, hung or ran out of a limit             it holds is not known
+// table file protected by a password    error     every user is kept out of it
+// table file too large for the tools    warning   its content is not checked; users' programs
+//                                                 may open it
+// table file of another kind (.xlsx,    warning   the user's program warns before it opens
+// text ... named .xls or .mdb)                    it, or refuses it
+// sound table file: its sheets/tables   info      what the disc's field data hold
 // accept line that matches no finding   warning   a stale entry, which would hide the next one
 // accept file unreadable or malformed   error     what the publisher accepts is unknown
 
@@ -106,5 +114,7 @@ void CheckNamesTo(const std::string& root, const CheckOptions& options,
 void CheckStartPageTo(const std::string& root, const CheckOptions& options,
                       FindingSink& out);                              // start_page_checks.cpp
 void CheckLayersTo(const std::string& root, FindingSink& out);        // layer_checks.cpp
+void CheckTablesTo(const std::string& root, const CheckOptions& options,
+                   FindingSink& out);                                 // table_checks.cpp
 
 }  // namespace checker

@@ -7,7 +7,8 @@
 
 // The checks themselves are one file per family (fixed_path_checks.cpp,
 // publication_checks.cpp, photo_index_checks.cpp with picture_checks.cpp,
-// name_checks.cpp, start_page_checks.cpp, layer_checks.cpp); the severity of every finding is in check_support.h.
+// name_checks.cpp, start_page_checks.cpp, layer_checks.cpp, table_checks.cpp);
+// the severity of every finding is in check_support.h.
 
 namespace checker {
 namespace {
@@ -56,6 +57,7 @@ void CheckDisc(std::string_view folder, const CheckOptions& options, FindingSink
   CheckNamesTo(root, options, sink);
   CheckStartPageTo(root, options, sink);
   CheckLayersTo(root, sink);
+  CheckTablesTo(root, options, sink);
   if (!accept.present) return;
   filter.Finish();
   if (!accept.read.ok())
@@ -94,6 +96,9 @@ Findings CheckStartPage(const std::string& root, const StartPageDriftFn& drift) 
 }
 Findings CheckLayers(const std::string& root) {
   return Collect([&](FindingSink& out) { CheckLayersTo(root, out); });
+}
+Findings CheckTables(const std::string& root, const CheckOptions& options) {
+  return Collect([&](FindingSink& out) { CheckTablesTo(root, options, out); });
 }
 Findings CheckProgram(const std::string& root) {
   return Collect([&](FindingSink& out) { CheckProgramTo(root, out); });

@@ -72,6 +72,12 @@ Findings CheckStartPage(const std::string& root, const StartPageDriftFn& drift);
 // those without a projection file.
 Findings CheckLayers(const std::string& root);
 
+// The field-data tables (every .xls and .mdb, the start page's folder left
+// out), each read in a process of its own: damaged, password-protected,
+// too large or of another kind; a sound one with its sheets or tables and
+// their rows. One file after the other, from the calling thread.
+Findings CheckTables(const std::string& root, const CheckOptions& options = {});
+
 // The program itself at the root, when it is there already.
 Findings CheckProgram(const std::string& root);
 
