@@ -84,10 +84,13 @@ void BuildCleanDisc(Disc& disc) {
                              "Surficial/Publications/Open Files", "Surficial/Publications/Vorn"}) {
     disc.Write(std::string(folder) + "/Report 1.pdf", "%PDF-1.4");
   }
+  // Two workbooks, two databases: sound ones, which are information only.
+  const std::string workbook = Slurp(TestData("tables/values.xls"));
+  const std::string database = Slurp(TestData("tables/values.mdb"));
   for (int i = 0; i < 4; ++i) {
     disc.Write(
         "Surficial/Publications/Bulletin 11/Appendices/" + std::string(AppendixFileName(i) + 1),
-        "table");
+        i < 2 ? workbook : database);
   }
   disc.WriteIndex(CleanIndexLines());
   for (const char* name : {"dc_001.jpg", "oc_001.jpg", "hs_001.jpg", "st_001.jpg", "ms_001.jpg"})
@@ -1123,9 +1126,120 @@ TEST(CheckerStartPage, AFreshPageIsCleanAStaleOneAWarning) {
                   "start-page-stale", "index.html", 0));
 }
 
+// --- the field-data tables ----------------------------------------------------------
+
+// A table file of tests/data/tables on the disc, and what the checker says of it.
+struct TableCase {
+  const char* fixture;
+  const char* file;  // on the disc
+  Severity severity;
+  const char* code;
+  const char* message;  // a part of it
+};
+
+const char kFieldData[] = "Surficial/Field data/";
+
+std::vector<TableCase> TableCases() {
+  return {
+      {"values.xls", "values.xls", Severity::kInfo, "table-contents", "1 sheet: Values (25 rows)"},
+      {"sheets.xls", "Sheets.XLS", Severity::kInfo, "table-contents",
+       "4 sheets: Stations (2 rows), Samples (1 row), Raw (2 rows), Notes (0 rows)"},
+      // Protected against editing only: read as any other.
+      {"sheet_protected.xls", "locked.xls", Severity::kInfo, "table-contents",
+       "1 sheet: Locked (1 row)"},
+      {"values.mdb", "values.mdb", Severity::kInfo, "table-contents",
+       "2 tables: Samples (8 rows), Notes (5 rows)"},
+      {"many_pages.mdb", "Readings.MDB", Severity::kInfo, "table-contents",
+       "1 table: Readings (2000 rows)"},
+      {"truncated.xls", "truncated.xls", Severity::kError, "table-damaged",
+       "damaged (the workbook ends in the middle)"},
+      {"stream_cut.xls", "stream_cut.xls", Severity::kError, "table-damaged",
+       "damaged (the workbook ends in the middle)"},
+      {"cut.mdb", "cut.mdb", Severity::kError, "table-damaged", "damaged ("},
+      {"catalog_zeros.mdb", "catalog_zeros.mdb", Severity::kError, "table-damaged", "damaged ("},
+      {"huge_rows.mdb", "huge_rows.mdb", Severity::kError, "table-damaged",
+       "table \"Claims\" claims 2000000000 rows"},
+      {"encrypted.xls", "encrypted.xls", Severity::kError, "table-protected",
+       "protected by a password: every user is kept out of the workbook; the publisher must save "
+       "it without one"},
+      {"huge_claim.xls", "huge_claim.xls", Severity::kWarning, "table-too-large",
+       "too large for the publisher's tools"},
+      {"xlsx_named_xls.xls", "xlsx_named_xls.xls", Severity::kWarning, "table-wrong-kind",
+       "is an Excel 2007 or later workbook (.xlsx) named .xls"},
+      {"text_named_xls.xls", "text_named_xls.Xls", Severity::kWarning, "table-wrong-kind",
+       "is a text file"},
+      {"xls_named_mdb.mdb", "xls_named_mdb.mdb", Severity::kWarning, "table-wrong-kind",
+       ".mdb: a user's database program"},
+      {"empty.mdb", "empty.mdb", Severity::kWarning, "table-wrong-kind", "is an empty file"},
+  };
+}
+
+// One disc holding every case beside the clean disc's sound tables: each file
+// has its one finding, whatever the others hold.
+TEST(CheckerTables, EachFileHasItsOneFinding) {
+  Disc disc;
+  BuildCleanDisc(disc);
+  const std::vector<TableCase> cases = TableCases();
+  for (const TableCase& c : cases)
+    disc.Write(kFieldData + std::string(c.file),
+               Slurp(TestData(("tables/" + std::string(c.fixture)).c_str())));
+  // The start page's folder is not the disc's content; other names are not tables.
+  disc.Write("start/tables/damaged.xls", Slurp(TestData("tables/truncated.xls")));
+  disc.Write(std::string(kFieldData) + "values.xls.bak", Slurp(TestData("tables/truncated.xls")));
+  disc.Write(std::string(kFieldData) + "folder.xls/inside.txt", "");
+
+  const Findings findings = checker::CheckDisc(disc.Root());
+  EXPECT_EQ(checker::ExitStatus(findings), 2);
+  for (const TableCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = kFieldData + std::string(c.file);
+    std::vector<Finding> found;
+    for (const Finding& f : findings)
+      if (f.file == file && f.code.starts_with("table-")) found.push_back(f);
+    ASSERT_EQ(found.size(), 1u) << Show(found);
+    EXPECT_EQ(found[0].severity, c.severity) << Show(found);
+    EXPECT_EQ(found[0].code, c.code) << Show(found);
+    EXPECT_EQ(found[0].line, 0u);
+    EXPECT_NE(found[0].message.find(c.message), std::string::npos) << found[0].message;
+  }
+  std::size_t tableFindings = 0;
+  for (const Finding& f : findings) tableFindings += f.code.starts_with("table-");
+  EXPECT_EQ(tableFindings, cases.size() + 4) << "the four appendices and the cases, no other\n"
+                                             << Show(findings);
+  const std::string appendix =
+      "Surficial/Publications/Bulletin 11/Appendices/" + std::string(AppendixFileName(2) + 1);
+  EXPECT_TRUE(Has(findings, Severity::kInfo, "table-contents", appendix, 0)) << Show(findings);
+}
+
+// Every table file is read in a process of its own, one after the other;
+// the phase is reported up to its end.
+TEST(CheckerTables, ReportsProgressUpToTheEnd) {
+  Disc disc;
+  BuildCleanDisc(disc);
+  std::size_t last = 0, total = 0;
+  checker::CheckOptions options;
+  options.progress = [&](std::string_view phase, std::size_t done, std::size_t of) {
+    if (phase != "field-data tables") return;
+    last = done;
+    total = of;
+  };
+  EXPECT_TRUE(NotInfo(checker::CheckTables(tools::DiscRoot(disc.Root()), options)).empty());
+  EXPECT_EQ(total, 4u);
+  EXPECT_EQ(last, 4u);
+}
+
 TEST(CheckerDemoDisc, ChecksClean) {
   const Findings findings = checker::CheckDisc(TESSEL_DEMO_DISC_DIR);
   EXPECT_EQ(checker::ExitStatus(findings), 0) << Show(NotInfo(findings));
+  // Its four field-data tables read as sound ones.
+  std::size_t tables = 0;
+  for (const Finding& f : findings) tables += f.code == "table-contents";
+  EXPECT_EQ(tables, 4u) << Show(findings);
+  EXPECT_TRUE(Has(findings, Severity::kInfo, "table-contents",
+                  "Surficial/Publications/Bulletin 11/Appendices/Appendix 1 - 1998 Tarsk case "
+                  "study geochemistry .xls",
+                  0))
+      << Show(findings);
 }
 
 }  // namespace
