@@ -6,9 +6,10 @@
 
 # Compiler, CMake, Qt 6 Widgets and libjpeg-turbo; Qt's Wayland plugin and
 # patchelf for the disc's self-contained program; shapelib, with which the
-# publisher's tools read the disc's GIS layers; FreeXL, with which they read
-# the field-data tables' Excel workbooks.
-BUILD_PACKAGES="cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev pkg-config qt6-wayland patchelf libshp-dev libfreexl-dev"
+# publisher's tools read the disc's GIS layers; FreeXL and mdbtools' libmdb,
+# with which they read the field-data tables' Excel workbooks and Access
+# databases.
+BUILD_PACKAGES="cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev pkg-config qt6-wayland patchelf libshp-dev libfreexl-dev mdbtools-dev"
 # What the program hands documents and addresses to, and a font for its text.
 RUN_PACKAGES="xdg-utils fonts-dejavu-core fonts-liberation2"
 # A virtual X server, a window manager and the tools to find, close and

@@ -21,6 +21,11 @@ inline constexpr std::size_t kMaxCodePageBytes = 256;            // of a .cpg
 inline constexpr std::uint64_t kMaxWorkbookFileBytes = 1ull << 31;
 inline constexpr std::uint64_t kMaxWorkbookCells = 10'000'000;
 
+// Access databases (database.h): the file (2 GiB is the format's own
+// limit), and the cells of its user tables (rows times columns).
+inline constexpr std::uint64_t kMaxDatabaseFileBytes = 1ull << 31;
+inline constexpr std::uint64_t kMaxDatabaseCells = 10'000'000;
+
 // The field-data tables (.xls, .mdb): each file is read in a process of its
 // own (isolated.h), which these limits end. A legitimate table fits well
 // inside them; a hostile one that spins, hangs or swells costs no more.
