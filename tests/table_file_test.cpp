@@ -128,13 +128,23 @@ TEST_F(TableFile, KindFollowsTheNameInAnyLetterCase) {
 
 // The isolated read hands on what the reader in this process hands on.
 TEST_F(TableFile, TheChildHandsOnExactlyWhatTheReaderDoes) {
-  for (const char* file : {"values.xls", "sheets.xls", "dates_1904.xls"}) {
+  const struct {
+    const char* file;
+    const char* format;
+  } files[] = {
+      {"values.xls", "Excel workbook (BIFF 8)"},
+      {"sheets.xls", "Excel workbook (BIFF 8)"},
+      {"dates_1904.xls", "Excel workbook (BIFF 8)"},
+      {"values.mdb", "Access database (Jet 4)"},
+      {"many_pages.mdb", "Access database (Jet 4)"},
+  };
+  for (const auto& [file, format] : files) {
     Recorder here, there;
     const TableFileRead inProcess = tables::ReadTableFile(Fixture(file), here);
     const TableFileRead isolated = tables::ReadTableFileIsolated(Fixture(file), there, Roomy());
     ASSERT_TRUE(inProcess.ok()) << file << ": " << inProcess.message;
     ASSERT_TRUE(isolated.ok()) << file << ": " << isolated.message;
-    EXPECT_EQ(isolated.format, "Excel workbook (BIFF 8)") << file;
+    EXPECT_EQ(isolated.format, format) << file;
     ExpectSameRead(inProcess, isolated, file);
     ExpectSameCalls(here.calls, there.calls);
   }
@@ -150,14 +160,17 @@ TEST_F(TableFile, TheChildHandsOnExactlyWhatTheReaderDoes) {
 
 TEST_F(TableFile, WhatIsWrongIsTheSameEitherWay) {
   for (const char* file : {"truncated.xls", "stream_cut.xls", "empty.xls", "encrypted.xls",
-                           "huge_claim.xls", "access_named_xls.xls", "no such file.xls"}) {
+                           "huge_claim.xls", "access_named_xls.xls", "no such file.xls",
+                           "cut.mdb", "catalog_zeros.mdb", "huge_rows.mdb", "wrong_magic.mdb",
+                           "xls_named_mdb.mdb", "empty.mdb"}) {
     Recorder here, there;
     const TableFileRead inProcess = tables::ReadTableFile(Fixture(file), here);
     const TableFileRead isolated = tables::ReadTableFileIsolated(Fixture(file), there, Roomy());
     EXPECT_FALSE(inProcess.ok()) << file;
     EXPECT_NE(inProcess.message, "") << file;
     ExpectSameRead(inProcess, isolated, file);
-    EXPECT_TRUE(there.calls.empty()) << file;
+    // A database damaged further in has handed on the tables before it.
+    ExpectSameCalls(here.calls, there.calls);
   }
 }
 
@@ -244,7 +257,7 @@ std::string StreamOf(const std::string& file, TableFileRead& read) {
   std::string stream;
   tables::TableStreamWriter writer([&stream](std::string_view bytes) { stream.append(bytes); });
   read = tables::ReadTableFile(Fixture(file), writer);
-  writer.Final(read);
+  writer.Final({read.problem, read.message, read.format});
   return stream;
 }
 
@@ -286,14 +299,12 @@ TEST(TableStream, CellsOfEveryKindGoThroughUnchanged) {
     sink->BeginTable("", {}, 0);
     sink->EndTable();
   }
-  TableFileRead final;
-  final.problem = TableProblem::kDamaged;
-  final.message = "the workbook ends in the middle";
-  final.format = "Excel workbook (BIFF 8)";
+  const tables::TableStreamEnd final{TableProblem::kDamaged, "the workbook ends in the middle",
+                                     "Excel workbook (BIFF 8)"};
   writer.Final(final);
 
   Recorder replayed;
-  TableFileRead read;
+  tables::TableStreamEnd read;
   ASSERT_TRUE(tables::ReplayTableStream(stream, &replayed, read));
   ExpectSameCalls(direct.calls, replayed.calls);
   EXPECT_EQ(read.problem, TableProblem::kDamaged);
@@ -307,23 +318,22 @@ TEST(TableStream, ACutOrGarbledStreamIsRefused) {
   TableFileRead read;
   const std::string stream = StreamOf("sheets.xls", read);
   ASSERT_TRUE(read.ok());
-  {
-    TableFileRead whole;
-    ASSERT_TRUE(tables::ReplayTableStream(stream, nullptr, whole));
-  }
+  tables::TableStreamEnd end;
+  ASSERT_TRUE(tables::ReplayTableStream(stream, nullptr, end));
+  EXPECT_EQ(end.problem, TableProblem::kNone);
   for (std::size_t n = 0; n < stream.size(); ++n) {
-    TableFileRead cut;
+    tables::TableStreamEnd cut;
     EXPECT_FALSE(tables::ReplayTableStream(std::string_view(stream).substr(0, n), nullptr, cut))
         << "cut at " << n;
   }
-  EXPECT_FALSE(tables::ReplayTableStream(stream + "E", nullptr, read)) << "a record after the last";
-  EXPECT_FALSE(tables::ReplayTableStream(stream + stream, nullptr, read)) << "two last records";
+  EXPECT_FALSE(tables::ReplayTableStream(stream + "E", nullptr, end)) << "a record after the last";
+  EXPECT_FALSE(tables::ReplayTableStream(stream + stream, nullptr, end)) << "two last records";
   for (std::size_t i = 0; i < stream.size(); ++i) {
     for (const unsigned char value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
       std::string changed = stream;
       changed[i] = static_cast<char>(value);
       Recorder sink;
-      TableFileRead garbled;
+      tables::TableStreamEnd garbled;
       if (tables::ReplayTableStream(changed, nullptr, garbled)) {
         EXPECT_TRUE(tables::ReplayTableStream(changed, &sink, garbled));
       }
@@ -334,7 +344,7 @@ TEST(TableStream, ACutOrGarbledStreamIsRefused) {
        {std::string("B\x01T\xff\xff\xff\xff\x0f", 8), std::string("B\x01T\x01\x01" "a\x00\x01R\xff\x01", 12),
         std::string("B\x00\x00\x00R\x00E F\x06\x00\x00", 12),
         std::string("F\x00\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01\x00", 13)}) {
-    TableFileRead bad;
+    tables::TableStreamEnd bad;
     EXPECT_FALSE(tables::ReplayTableStream(claim, nullptr, bad));
   }
 }

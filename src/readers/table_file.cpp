@@ -2,11 +2,9 @@
 
 #include <utility>
 
+#include "readers/database.h"
 #include "readers/table_stream.h"
 #include "readers/workbook.h"
-#ifdef TESSEL_HAVE_DATABASE_READER
-#include "readers/database.h"
-#endif
 
 namespace tables {
 namespace {
@@ -78,16 +76,11 @@ TableFileRead ReadTableFile(const std::string& hostPath, TableSink& sink) {
       break;
     }
     case TableFileKind::kDatabase: {
-#ifdef TESSEL_HAVE_DATABASE_READER
       DatabaseRead database = ReadDatabase(hostPath, summary);
       read.problem = database.problem;
       read.message = std::move(database.message);
       if (database.jetVersion > 0)
         read.format = "Access database (Jet " + std::to_string(database.jetVersion) + ")";
-#else
-      read.problem = TableProblem::kUnreadable;
-      read.message = "this build of the tools has no reader for Access databases";
-#endif
       break;
     }
   }
@@ -102,19 +95,23 @@ TableFileRead ReadTableFileIsolated(const std::string& hostPath, TableSink& sink
         // Once the parent takes no more, it ends the child: what is written
         // then is dropped.
         TableStreamWriter stream([&out](std::string_view bytes) { out.Write(bytes); });
-        stream.Final(ReadTableFile(hostPath, stream));
+        TableFileRead read = ReadTableFile(hostPath, stream);
+        stream.Final({read.problem, std::move(read.message), std::move(read.format)});
       },
       limits);
   if (!result.done()) return Unreadable(kind, "could not be read: " + result.reason);
 
   // The whole stream is checked before the sink hears any of it.
-  TableFileRead checked;
-  if (!ReplayTableStream(result.output, nullptr, checked))
+  TableStreamEnd end;
+  if (!ReplayTableStream(result.output, nullptr, end))
     return Unreadable(kind, "could not be read: the reader's answer is garbled");
   TableFileRead read;
   read.kind = kind;
+  read.problem = end.problem;
+  read.message = std::move(end.message);
+  read.format = std::move(end.format);
   SummarySink summary(sink, read.tables);
-  ReplayTableStream(result.output, &summary, read);
+  ReplayTableStream(result.output, &summary, end);
   return read;
 }
 

@@ -132,12 +132,12 @@ void TableStreamWriter::EndTable() {
   Send();
 }
 
-void TableStreamWriter::Final(const TableFileRead& read) {
+void TableStreamWriter::Final(const TableStreamEnd& end) {
   Writer w(buffer_);
   w.Byte(kFinal);
-  w.Byte(static_cast<unsigned char>(read.problem));
-  w.Text(read.message);
-  w.Text(read.format);
+  w.Byte(static_cast<unsigned char>(end.problem));
+  w.Text(end.message);
+  w.Text(end.format);
   Send();
 }
 
@@ -146,7 +146,7 @@ void TableStreamWriter::Send() {
   buffer_.clear();
 }
 
-bool ReplayTableStream(std::string_view stream, TableSink* sink, TableFileRead& read) {
+bool ReplayTableStream(std::string_view stream, TableSink* sink, TableStreamEnd& end) {
   Reader r(stream);
   bool inTable = false, final = false;
   std::string name;
@@ -210,9 +210,9 @@ bool ReplayTableStream(std::string_view stream, TableSink* sink, TableFileRead& 
       const auto message = r.Text();
       const auto format = r.Text();
       if (inTable || !problem || *problem > kLastProblem || !message || !format) return false;
-      read.problem = static_cast<TableProblem>(*problem);
-      read.message.assign(*message);
-      read.format.assign(*format);
+      end.problem = static_cast<TableProblem>(*problem);
+      end.message.assign(*message);
+      end.format.assign(*format);
       final = true;
     } else {
       return false;

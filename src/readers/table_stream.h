@@ -20,10 +20,17 @@
 #include <string_view>
 #include <vector>
 
-#include "readers/table_file.h"
 #include "readers/table_sink.h"
 
 namespace tables {
+
+// The read's outcome, the stream's last record (table_file.h's
+// TableFileRead has the same).
+struct TableStreamEnd {
+  TableProblem problem = TableProblem::kNone;
+  std::string message;
+  std::string format;
+};
 
 // Writes each call as one record and hands it to `send` at once.
 class TableStreamWriter : public TableSink {
@@ -35,8 +42,8 @@ class TableStreamWriter : public TableSink {
                   std::size_t rows) override;
   void Row(const std::vector<Cell>& cells) override;
   void EndTable() override;
-  // The read's problem, message and format: the stream's last record.
-  void Final(const TableFileRead& read);
+  // The read's outcome: the stream's last record.
+  void Final(const TableStreamEnd& end);
 
  private:
   void Send();
@@ -46,9 +53,9 @@ class TableStreamWriter : public TableSink {
 };
 
 // Goes through `stream` once, handing it on to `sink` when there is one,
-// and sets read.problem, message and format from its last record. False
-// for a stream that breaks the rules above anywhere (the sink may have been
-// handed its start by then): check a stream with no sink first.
-bool ReplayTableStream(std::string_view stream, TableSink* sink, TableFileRead& read);
+// and sets `end` from its last record. False for a stream that breaks the
+// rules above anywhere (the sink may have been handed its start by then):
+// check a stream with no sink first.
+bool ReplayTableStream(std::string_view stream, TableSink* sink, TableStreamEnd& end);
 
 }  // namespace tables
