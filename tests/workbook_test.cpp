@@ -192,6 +192,30 @@ TEST(ReadWorkbook, SheetProtectionKeepsNothingFromBeingRead) {
   EXPECT_EQ(sink.tables[0].rows[0][1].Text(), "3");
 }
 
+// A string table over several records, strings of one and of two bytes a
+// character split between them, as make_workbooks.py's continued_text.
+TEST(ReadWorkbook, StringsSplitAcrossContinueRecords) {
+  const auto text = [](int i) {
+    std::string s = std::to_string(i) + ": ";
+    for (int k = 0; k < 40 + i; ++k) s += i % 2 == 0 ? "Flussufer " : "河岸の石 ";
+    return s;
+  };
+  Recorder sink;
+  const auto read = Read(Fixture("continued_strings.xls"), sink);
+  ASSERT_TRUE(read.ok()) << read.message;
+  ASSERT_EQ(sink.tables.size(), 1u);
+  const Table& t = sink.tables[0];
+  EXPECT_EQ(t.columns, (std::vector<std::string>{"text"}));
+  ASSERT_EQ(t.rows.size(), 40u);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(t.rows[i][0].Text(), text(i)) << "row " << i;
+}
+
+constexpr char kTextPastRecord[] =
+    "not a workbook FreeXL can read: a text in its records is longer than its record";
+constexpr char kStringTableSplit[] =
+    "not a workbook FreeXL can read: its string table splits a string in a way FreeXL cannot "
+    "follow";
+
 // Every one of these is stopped before FreeXL opens it, so the sink hears
 // nothing.
 TEST(ReadWorkbook, WhatIsWrongHasAKindAndPlainWords) {
@@ -218,6 +242,19 @@ TEST(ReadWorkbook, WhatIsWrongHasAKindAndPlainWords) {
        "its sheets claim 16777216 cells, more than the 10000000 a workbook may have here"},
       {"no such file.xls", TableProblem::kDamaged,
        "not a workbook FreeXL can read: it cannot be opened"},
+      // What FreeXL would read past its record, or get wrong, in a text,
+      // a sheet's size or a date.
+      {"format_text_overflow.xls", TableProblem::kDamaged, kTextPastRecord},
+      {"label_text_overflow.xls", TableProblem::kDamaged, kTextPastRecord},
+      {"sheet_name_overflow.xls", TableProblem::kDamaged, kTextPastRecord},
+      {"sst_continue_overflow.xls", TableProblem::kDamaged, kStringTableSplit},
+      {"sst_skip_overflow.xls", TableProblem::kDamaged, kStringTableSplit},
+      {"dimension_twice.xls", TableProblem::kDamaged,
+       "not a workbook FreeXL can read: a sheet gives its size twice"},
+      {"sheet_unsized.xls", TableProblem::kDamaged,
+       "not a workbook FreeXL can read: a sheet does not give its size"},
+      {"far_date.xls", TableProblem::kDamaged,
+       "not a workbook FreeXL can read: a date in it lies past the year 9999"},
   };
   for (const auto& c : cases) {
     Recorder sink;

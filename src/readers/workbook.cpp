@@ -3,6 +3,7 @@
 #include <freexl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -328,12 +329,388 @@ class Compound {
   std::vector<std::uint32_t> fat_;
 };
 
+// --- the texts in the records -----------------------------------------------------------
+
+constexpr char kTextPastRecord[] =
+    "not a workbook FreeXL can read: a text in its records is longer than its record";
+constexpr char kStringTableSplit[] =
+    "not a workbook FreeXL can read: its string table splits a string in a way FreeXL cannot "
+    "follow";
+
+// A BIFF 8 text's header as FreeXL reads it (its get_unicode_params): a
+// flags byte, then a 16-bit count of formatting runs when bit 3 is set and a
+// 32-bit size of further data when bit 2 is; bit 0 says two bytes a
+// character, else one. The further bytes after the characters are the runs'
+// four bytes each and that size.
+struct UnicodeHeader {
+  std::size_t chars = 0;  // where the characters start
+  unsigned width = 1;     // bytes a character
+  std::uint64_t extra = 0;
+};
+
+std::optional<UnicodeHeader> UnicodeAt(const unsigned char* b, std::size_t length,
+                                       std::size_t at) {
+  if (at >= length) return std::nullopt;
+  const unsigned char flags = b[at];
+  UnicodeHeader header;
+  header.width = (flags & 0x01) ? 2 : 1;
+  std::size_t p = at + 1;
+  if (flags & 0x08) {
+    if (p + 2 > length) return std::nullopt;
+    header.extra += std::uint64_t{U16(b + p)} * 4;
+    p += 2;
+  }
+  if (flags & 0x04) {
+    if (p + 4 > length) return std::nullopt;
+    header.extra += U32(b + p);
+    p += 4;
+  }
+  header.chars = p;
+  return header;
+}
+
+// FreeXL reads each text of a record by the length the record claims, not
+// holding it against the record's size; a claim past the record has it read
+// past its buffer. This holds every text it reads against its record, by
+// FreeXL's own offsets, version by version; for the shared string table it
+// follows FreeXL's parse_SST through the CONTINUE records and asks what that
+// can follow safely: each string's header inside one record, its characters
+// split across at most one CONTINUE and then ending in it with their further
+// bytes.
+class RecordTexts {
+ public:
+  std::optional<Failure> Check(int version, std::uint16_t type, const unsigned char* b,
+                               std::size_t length) {
+    const std::uint16_t previous = previous_;
+    if (type != 0x003C) previous_ = type;
+    // The string table and the CONTINUE records after it (FreeXL takes a
+    // second SST record for one more continuation).
+    if (version >= 5 && (type == 0x00FC || (type == 0x003C && previous == 0x00FC))) {
+      if (!tableStarted_) {
+        if (type != 0x00FC) return std::nullopt;
+        if (length < 8) return Damaged(kTextPastRecord);
+        tableStarted_ = true;
+        strings_ = U32(b + 4);
+        return Strings(b, length, 8);
+      }
+      return Continuation(b, length);
+    }
+    // A string left split when the table's records end is never finished.
+    if (type != 0x003C && pendingChars_ > 0) return Damaged(kStringTableSplit);
+    if (!TextFits(version, type, b, length)) return Damaged(kTextPastRecord);
+    return std::nullopt;
+  }
+
+  // Called at the end of the stream.
+  std::optional<Failure> Finish() const {
+    if (pendingChars_ > 0) return Damaged(kStringTableSplit);
+    return std::nullopt;
+  }
+
+ private:
+  static bool Within(std::uint64_t end, std::size_t length) { return end <= length; }
+
+  // Whether the text FreeXL reads from this record, if any, lies in it.
+  static bool TextFits(int version, std::uint16_t type, const unsigned char* b,
+                       std::size_t length) {
+    switch (version) {
+      case 2:
+      case 3:
+        if (type == 0x001E)  // FORMAT: a length byte, then the bytes
+          return length >= 1 && Within(1 + std::uint64_t{b[0]}, length);
+        if (type == 0x0004 && version == 2)  // LABEL: the length in byte 7
+          return length >= 8 && Within(8 + std::uint64_t{b[7]}, length);
+        if (type == 0x0204 && version == 3)  // LABEL: a 16-bit length at 6
+          return length >= 8 && Within(8 + std::uint64_t{U16(b + 6)}, length);
+        return true;
+      case 4:
+        if (type == 0x041E)  // FORMAT: the length in byte 2, the bytes from 3
+          return length >= 3 && Within(3 + std::uint64_t{b[2]}, length);
+        if (type == 0x0204) return length >= 8 && Within(8 + std::uint64_t{U16(b + 6)}, length);
+        return true;
+      case 5:
+        // FORMAT: FreeXL takes the length from byte 3 (a sound record has it
+        // in byte 2, its first character in 3), and so reads at most 258
+        // bytes, always inside its record buffer; held against the record
+        // it would refuse every sound BIFF 5 workbook.
+        if (type == 0x0204) return length >= 8 && Within(8 + std::uint64_t{U16(b + 6)}, length);
+        if (type == 0x0085)  // BOUNDSHEET: the name's length in byte 6, its bytes from 7
+          return length >= 7 && Within(7 + std::uint64_t{b[6]}, length);
+        return true;
+      case 8: {
+        std::size_t lengthAt = 0, headerAt = 0;
+        if (type == 0x041E) {  // FORMAT: index, 16-bit length, text header
+          lengthAt = 2;
+          headerAt = 4;
+        } else if (type == 0x0204) {  // LABEL: row, column, XF, 16-bit length, text header
+          lengthAt = 6;
+          headerAt = 8;
+        } else if (type == 0x0085) {
+          // BOUNDSHEET: the name's length in byte 6, a flags byte (FreeXL:
+          // zero for a byte a character, else two), the characters from 8.
+          if (length < 8) return false;
+          return Within(8 + std::uint64_t{b[6]} * (b[7] == 0 ? 1 : 2), length);
+        } else {
+          return true;
+        }
+        if (length < lengthAt + 2) return false;
+        const auto header = UnicodeAt(b, length, headerAt);
+        return header &&
+               Within(header->chars + std::uint64_t{U16(b + lengthAt)} * header->width, length);
+      }
+      default: return true;
+    }
+  }
+
+  // A record after the first of the table: it finishes a string split at the
+  // end of the record before (its first byte the characters' flags), then
+  // goes on with the strings.
+  std::optional<Failure> Continuation(const unsigned char* b, std::size_t length) {
+    std::size_t p = 0;
+    if (pendingChars_ > 0) {
+      if (length < 1) return Damaged(kStringTableSplit);
+      const unsigned width = (b[0] & 0x01) ? 2 : 1;
+      const std::uint64_t end = 1 + std::uint64_t{pendingChars_} * width + pendingExtra_;
+      if (end > length) return Damaged(kStringTableSplit);
+      p = static_cast<std::size_t>(end);
+      pendingChars_ = 0;
+      pendingExtra_ = 0;
+      skip_ = 0;
+      ++index_;
+    }
+    return Strings(b, length, p);
+  }
+
+  // The strings from `p` on, as parse_SST reads them: a string's further
+  // bytes may run into the next record, which FreeXL then skips first.
+  std::optional<Failure> Strings(const unsigned char* b, std::size_t length, std::size_t p) {
+    std::uint64_t at = p;
+    for (; index_ < strings_; ++index_) {
+      if (at >= length) return std::nullopt;
+      at += skip_;
+      skip_ = 0;
+      if (at + 2 > length) return Damaged(kStringTableSplit);
+      const std::uint16_t chars = U16(b + at);
+      const auto header = UnicodeAt(b, length, static_cast<std::size_t>(at + 2));
+      if (!header) return Damaged(kStringTableSplit);
+      at = header->chars;
+      const std::uint64_t available = length - at;
+      const std::uint64_t bytes = std::uint64_t{chars} * header->width;
+      if (bytes > available) {
+        // Split: FreeXL keeps what is here and finishes it from the next
+        // record, in whole characters.
+        pendingChars_ = chars - static_cast<std::uint32_t>(available / header->width);
+        pendingExtra_ = header->extra;
+        return std::nullopt;
+      }
+      if (chars == 0) {  // FreeXL stops at an empty string, refusing the file
+        index_ = strings_;
+        return std::nullopt;
+      }
+      at += bytes + header->extra;
+      if (at > length) skip_ = at - length;
+    }
+    return std::nullopt;
+  }
+
+  std::uint16_t previous_ = 0;  // the type of the last record that is not a CONTINUE
+  bool tableStarted_ = false;
+  std::uint32_t strings_ = 0;  // as the table claims
+  std::uint32_t index_ = 0;    // the string being read
+  std::uint32_t pendingChars_ = 0;  // characters of a split string still to come
+  std::uint64_t pendingExtra_ = 0;  // and its further bytes
+  std::uint64_t skip_ = 0;          // further bytes of the last string in the next record
+};
+
+// --- the dates ---------------------------------------------------------------------------
+
+// FreeXL writes a number cell whose format is a date, a date and time or a
+// time as text, counting the days from 1900 one at a time in an int: a value
+// past the int is undefined behaviour, and a large one takes billions of
+// steps. A date must not lie past Excel's last day, 9999-12-31 (nor below
+// the int), in whatever cell FreeXL may take for one. Which cells those are
+// follows FreeXL: the cell's XF names a format, a built-in date or time one
+// or a FORMAT record whose text has an m with a y, d, h or s (in BIFF 2 to 4,
+// where FreeXL numbers the FORMAT records itself, any such FORMAT record at
+// all).
+class DateCells {
+ public:
+  std::optional<Failure> Record(int version, std::uint16_t type, const unsigned char* b,
+                                std::size_t length) {
+    const bool legacy = version < 5;
+    const bool xf = type == (version == 2   ? 0x0043
+                             : version == 3 ? 0x0243
+                             : version == 4 ? 0x0443
+                                            : 0x00E0);
+    if (xf) {  // XF: in BIFF 5 and 8 its format in bytes 2 and 3
+      if (++xfCount_ > kFreeXlFormats)
+        return Damaged("not a workbook FreeXL can read: it has more cell formats than FreeXL "
+                       "can hold");
+      xfFormats_.push_back(length >= 4 ? U16(b + 2) : kUnknown);
+      return std::nullopt;
+    }
+    if (type == 0x041E || (legacy && type == 0x001E)) Format(version, type, b, length);
+    // The number cells: NUMBER, RK and MULRK, and in BIFF 2 NUMBER.
+    if (version == 2) {
+      if (type == 0x0003) Number(kUnknown, length >= 15 ? Double(b + 7) : kUnknownValue);
+      return std::nullopt;
+    }
+    if (type == 0x0203) {
+      Number(length >= 6 ? U16(b + 4) : kUnknown, length >= 14 ? Double(b + 6) : kUnknownValue);
+    } else if (type == 0x027E && version >= 4) {
+      Number(length >= 6 ? U16(b + 4) : kUnknown, length >= 10 ? Rk(U32(b + 6)) : kUnknownValue);
+    } else if (type == 0x00BD && !legacy) {
+      for (std::size_t off = 4; off + 6 < length; off += 6) Number(U16(b + off), Rk(U32(b + off + 2)));
+    }
+    return std::nullopt;
+  }
+
+  std::optional<Failure> Finish(int version) const {
+    for (const std::uint16_t xf : outOfRange_) {
+      if (MayBeDate(version, xf))
+        return Damaged("not a workbook FreeXL can read: a date in it lies past the year 9999");
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static constexpr std::size_t kFreeXlFormats = 8192;     // FreeXL's XF table
+  static constexpr std::size_t kFreeXlDateFormats = 2048;  // and its date formats
+  static constexpr std::uint32_t kUnknown = 0x10000;
+  static constexpr double kUnknownValue = -1e300;
+  static constexpr double kLastDay = 2958466;  // the serial of 10000-01-01
+
+  static double Double(const unsigned char* p) {
+    const std::uint64_t bits = std::uint64_t{U32(p)} | (std::uint64_t{U32(p + 4)} << 32);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+  static double Rk(std::uint32_t rk) {
+    double value;
+    if (rk & 0x02) {
+      value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+    } else {
+      const std::uint64_t bits = std::uint64_t{rk & 0xFFFFFFFCu} << 32;
+      std::memcpy(&value, &bits, sizeof value);
+    }
+    return (rk & 0x01) ? value / 100.0 : value;
+  }
+
+  void Number(std::uint32_t xf, double value) {
+    if (!(value >= -2147483648.0 && value < kLastDay)) outOfRange_.push_back(xf);
+  }
+
+  // A FORMAT record's text as FreeXL reads it, and whether FreeXL takes it
+  // for a date, a date and time or a time.
+  void Format(int version, std::uint16_t type, const unsigned char* b, std::size_t length) {
+    if (version == 5) {  // read from where FreeXL's buffer may hold anything
+      anyDateFormat_ = true;
+      dateFormats_.push_back(length >= 2 ? U16(b) : kUnknown);
+      return;
+    }
+    std::size_t at = 0, chars = 0;
+    unsigned width = 1;
+    if (version == 8) {
+      if (length < 4) return;
+      const auto header = UnicodeAt(b, length, 4);
+      if (!header) return;
+      at = header->chars;
+      chars = U16(b + 2);
+      width = header->width;
+    } else if (type == 0x001E) {
+      at = 1;
+      chars = length >= 1 ? b[0] : 0;
+    } else {
+      at = 3;
+      chars = length >= 3 ? b[2] : 0;
+    }
+    if (at + chars * width > length) return;  // refused by RecordTexts
+    bool y = false, m = false, dhs = false;
+    for (std::size_t i = 0; i < chars; ++i) {
+      const unsigned c = width == 2 ? U16(b + at + 2 * i) : b[at + i];
+      if (c == 'y' || c == 'Y') y = true;
+      if (c == 'm' || c == 'M') m = true;
+      if (c == 'd' || c == 'D' || c == 'h' || c == 'H' || c == 's' || c == 'S') dhs = true;
+    }
+    if (!(m && (y || dhs))) return;
+    anyDateFormat_ = true;
+    if (dateFormats_.size() < kFreeXlDateFormats)
+      if (version >= 5) dateFormats_.push_back(U16(b));
+  }
+
+  bool MayBeDate(int version, std::uint32_t xf) const {
+    if (version < 5) return anyDateFormat_;
+    if (xf == kUnknown) return !xfFormats_.empty();
+    if (xf >= xfFormats_.size()) return false;  // FreeXL: no format
+    const std::uint32_t format = xfFormats_[xf];
+    if (format == kUnknown) return true;
+    if ((format >= 14 && format <= 22) || (format >= 45 && format <= 47)) return true;
+    return std::find(dateFormats_.begin(), dateFormats_.end(), format) != dateFormats_.end() ||
+           std::find(dateFormats_.begin(), dateFormats_.end(), kUnknown) != dateFormats_.end();
+  }
+
+  std::size_t xfCount_ = 0;
+  std::vector<std::uint32_t> xfFormats_;
+  std::vector<std::uint32_t> dateFormats_;
+  bool anyDateFormat_ = false;
+  std::vector<std::uint32_t> outOfRange_;  // the XF of each cell past the last day
+};
+
 // --- the records ------------------------------------------------------------------------
 
+constexpr std::size_t kFreeXlRecordBytes = 8224;  // FreeXL's record buffer
+
+// The sheets of a BIFF 5 or 8 workbook (its BOUNDSHEET records), as FreeXL
+// sizes them: by their DIMENSION record, read while the sheet is the one
+// FreeXL has selected at the BOF its offset names. A sheet without one it
+// sizes afterwards from its highest cell, but it makes that sheet's cells on
+// the sheet selected last, dropping (and leaking) what that one had. So a
+// sheet may lack a DIMENSION only if it is the one selected last.
+class SheetSizes {
+ public:
+  void Sheet(std::uint32_t offset) { sheets_.push_back({offset, false}); }
+  // A part's BOF at `offset` in the stream (not the globals'): FreeXL
+  // selects the first sheet with that offset, or none.
+  void Part(std::uint64_t offset) {
+    active_ = kNone;
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+      if (sheets_[i].offset == offset) {
+        active_ = i;
+        break;
+      }
+    }
+  }
+  void Dimension() {
+    if (active_ < sheets_.size()) sheets_[active_].sized = true;
+  }
+  bool Sound() const {
+    for (std::size_t i = 0; i < sheets_.size(); ++i)
+      if (!sheets_[i].sized && i != active_) return false;
+    return true;
+  }
+
+ private:
+  struct Entry {
+    std::uint64_t offset = 0;
+    bool sized = false;
+  };
+  static constexpr std::size_t kNone = SIZE_MAX;
+  std::vector<Entry> sheets_;
+  std::size_t active_ = kNone;
+};
+
 // Walks the workbook stream's records as far as FreeXL will: the version, a
-// password, the cells the sheets claim, and the end of each part.
+// password, the cells the sheets claim, the texts FreeXL reads from them, and
+// the end of each part.
 std::optional<Failure> WalkRecords(StreamReader& stream, int& version) {
   std::vector<unsigned char> body;
+  RecordTexts texts;
+  DateCells dates;
+  int partDimensions = 0;        // DIMENSION records in the part (BIFF 5 and 8)
+  bool legacySheetMade = false;  // FreeXL has made the sheet of a BIFF 2 to 4 stream
+  SheetSizes sizes;
+  bool freeXlStopped = false;
   int depth = 0;
   bool first = true;
   int parts = 0;  // BOF records at the top level: the globals, then a sheet each
@@ -348,6 +725,7 @@ std::optional<Failure> WalkRecords(StreamReader& stream, int& version) {
                        std::to_string(kMaxWorkbookCells) + " a workbook may have here"};
   };
   while (stream.remaining() >= 4) {
+    const std::uint64_t at = stream.size() - stream.remaining();
     unsigned char head[4];
     if (!stream.Read(head, 4)) return Damaged(kEndsInTheMiddle);
     const std::uint16_t type = U16(head), length = U16(head + 2);
@@ -363,13 +741,36 @@ std::optional<Failure> WalkRecords(StreamReader& stream, int& version) {
       else
         return Damaged("not a workbook FreeXL can read: it does not start as a workbook does");
     }
+    if (auto failure = texts.Check(version, type, b, length)) return failure;
+    if (auto failure = dates.Record(version, type, b, length)) return failure;
     const bool legacy = version < 5;
     const bool bof = type == 0x0809 || (legacy && (type & 0x00FF) == 0x09);
     // A sheet: a part at the top level after the globals (BIFF 5 and 8), or
     // the only part (BIFF 2 to 4).
     const auto inSheet = [&] { return depth == 1 && (legacy || parts > 1); };
+    // FreeXL makes a sheet's cells at each DIMENSION record, dropping those
+    // it made before without freeing them (and, in BIFF 2 to 4, at the first
+    // cell when no DIMENSION came first): one size a sheet.
+    const bool freeXlDimension =
+        (type == 0x0200 && version >= 3) || (type == 0x0000 && version == 2);
+    if (freeXlDimension) {
+      if (legacy ? legacySheetMade : partDimensions > 0)
+        return Damaged("not a workbook FreeXL can read: a sheet gives its size twice");
+      ++partDimensions;
+      legacySheetMade = true;
+      if (!freeXlStopped) sizes.Dimension();
+    }
+    // FreeXL reads a BIFF 5 or 8 stream up to a record of type and length
+    // zero or one longer than its buffer.
+    if (!legacy && ((type == 0x0000 && length == 0) || length > kFreeXlRecordBytes))
+      freeXlStopped = true;
+    if (!legacy && !freeXlStopped && type == 0x0085 && length >= 4) sizes.Sheet(U32(b));
     if (bof) {
-      if (++depth == 1) ++parts;
+      if (++depth == 1) {
+        ++parts;
+        partDimensions = 0;
+        if (!legacy && parts > 1 && !freeXlStopped) sizes.Part(at);
+      }
       if (inSheet()) {
         sheetHasDimension = sheetHasCells = false;
         maxRow = maxCol = 0;
@@ -416,6 +817,7 @@ std::optional<Failure> WalkRecords(StreamReader& stream, int& version) {
                                       type) != std::end(kBiff2CellRecords)
                           : std::find(std::begin(kCellRecords), std::end(kCellRecords), type) !=
                                 std::end(kCellRecords);
+    if (cell && legacy) legacySheetMade = true;
     if (cell && length >= 4 && depth > 0) {
       std::uint32_t column = U16(b + 2);
       if (type == 0x00BD && length >= 6) column = U16(b + length - 2);  // MULRK's last column
@@ -425,7 +827,10 @@ std::optional<Failure> WalkRecords(StreamReader& stream, int& version) {
     }
   }
   if (depth > 0) return Damaged(kEndsInTheMiddle);
-  return std::nullopt;
+  if (!sizes.Sound())
+    return Damaged("not a workbook FreeXL can read: a sheet does not give its size");
+  if (auto failure = texts.Finish()) return failure;
+  return dates.Finish(version);
 }
 
 // --- FreeXL ---------------------------------------------------------------------------------

@@ -34,6 +34,37 @@ plain xlwt output. The damaged ones are those bytes changed on purpose:
   huge_claim.xls       a one-cell sheet whose DIMENSION record claims
                        65,536 rows by 256 columns
 
+The next ones hold a text whose length, as FreeXL reads it, runs past its
+record (FreeXL copies that many bytes without looking at the record's size),
+or sheets FreeXL sizes wrongly:
+
+  format_text_overflow.xls  values.xls with its first FORMAT record claiming
+                       65,535 two-byte characters
+  label_text_overflow.xls   values.xls with its first LABELSST cell rewritten
+                       as a LABEL record of the same length claiming 65,535
+                       two-byte characters
+  sheet_name_overflow.xls   values.xls with its sheet's name (BOUNDSHEET)
+                       claiming 255 two-byte characters
+  sst_continue_overflow.xls values.xls with one more string in its string
+                       table, split after its first character; the CONTINUE
+                       record that finishes it holds four of its 65,534 more
+  sst_skip_overflow.xls     values.xls with its string table's last string
+                       moved into a CONTINUE record, and the string before
+                       it claiming 65,535 formatting runs (262,140 bytes
+                       FreeXL skips into that record)
+  dimension_twice.xls  values.xls with its sheet's DIMENSION record twice
+  sheet_unsized.xls    sheets.xls with the first sheet's DIMENSION record
+                       turned into a record type no reader knows: FreeXL
+                       would make that sheet's cells on the last sheet
+  far_date.xls         values.xls with its "large" number (1.5e21) in the
+                       format of its "date" cell: a date FreeXL would count
+                       out day by day in an int
+
+continued_strings.xls is a sound workbook whose string table runs over
+several CONTINUE records, with strings of one and of two bytes a character
+split between them (the texts are continued_text(i) below, which the tests
+make alike).
+
 sheet_protected.xls is a sound workbook whose sheet is protected with a
 password (xlwt's PROTECT and PASSWORD records): that keeps a sheet from being
 edited, not from being read.
@@ -206,6 +237,124 @@ def with_huge_dimension(stream):
             patched = struct.pack("<IIHHH", first_row, 65536, first_col, 256, reserved)
             return stream[:pos + 4] + patched + stream[pos + 4 + 14:]
     raise SystemExit("no DIMENSION record")
+
+
+def rebuilt(stream, change):
+    """The stream with each record (type, body) replaced by the records
+    change(type, body) returns, and each BOUNDSHEET's offset moved with the
+    BOF it names."""
+    out, moved, sheets = [], {}, []
+    at = 0
+    for pos, rtype, length in records(stream):
+        moved[pos] = at
+        for new_type, body in change(rtype, stream[pos + 4:pos + 4 + length]):
+            if new_type == 0x0085:
+                sheets.append(len(out))
+            out.append([new_type, body])
+            at += 4 + len(body)
+    for i in sheets:
+        body = out[i][1]
+        out[i][1] = struct.pack("<I", moved[struct.unpack_from("<I", body)[0]]) + body[4:]
+    return b"".join(struct.pack("<HH", t, len(b)) + b for t, b in out)
+
+
+def first_only(rtype, patch):
+    """A change for rebuilt() that patches the first record of a type."""
+    done = []
+
+    def change(t, body):
+        if t != rtype or done:
+            return [(t, body)]
+        done.append(True)
+        return patch(body)
+    return change
+
+
+def sst_strings(body):
+    """The strings of an xlwt SST record (no formatting runs, not split), as
+    their bytes from the length on."""
+    count = struct.unpack_from("<I", body, 4)[0]
+    out, at = [], 8
+    for _ in range(count):
+        chars, flags = struct.unpack_from("<HB", body, at)
+        end = at + 3 + chars * (2 if flags & 1 else 1)
+        out.append(body[at:end])
+        at = end
+    assert at == len(body)
+    return out
+
+
+def with_long_format(stream):
+    # FORMAT: index, length, flags, characters; two bytes a character now.
+    return rebuilt(stream, first_only(0x041E, lambda b: [
+        (0x041E, b[:2] + struct.pack("<HB", 0xFFFF, 0x01) + b[5:])]))
+
+
+def with_long_label(stream):
+    # LABELSST: row, column, XF, string index -> LABEL: row, column, XF,
+    # length, flags, one byte of the characters.
+    return rebuilt(stream, first_only(0x00FD, lambda b: [
+        (0x0204, b[:6] + struct.pack("<HB", 0xFFFF, 0x01) + b"A")]))
+
+
+def with_long_sheet_name(stream):
+    # BOUNDSHEET: offset, state, type, name length, flags, characters.
+    return rebuilt(stream, first_only(0x0085, lambda b: [
+        (0x0085, b[:6] + bytes([0xFF, 0x01]) + b[8:])]))
+
+
+def with_long_continuation(stream):
+    def patch(body):
+        total, unique = struct.unpack_from("<II", body)
+        split = struct.pack("<HB", 0xFFFF, 0x01) + "A".encode("utf-16-le")
+        return [(0x00FC, struct.pack("<II", total + 1, unique + 1) + body[8:] + split),
+                (0x003C, b"\x01" + "BCDE".encode("utf-16-le"))]
+    return rebuilt(stream, first_only(0x00FC, patch))
+
+
+def with_long_skip(stream):
+    def patch(body):
+        strings = sst_strings(body)
+        last, before = strings[-1], strings[-2]
+        chars, flags = struct.unpack_from("<HB", before)
+        runs = struct.pack("<HBH", chars, flags | 0x08, 0xFFFF) + before[3:]
+        return [(0x00FC, body[:8] + b"".join(strings[:-2]) + runs), (0x003C, last)]
+    return rebuilt(stream, first_only(0x00FC, patch))
+
+
+def with_dimension_twice(stream):
+    return rebuilt(stream, first_only(0x0200, lambda b: [(0x0200, b), (0x0200, b)]))
+
+
+def with_first_dimension_hidden(stream):
+    return rebuilt(stream, first_only(0x0200, lambda b: [(0x00EF, b)]))
+
+
+def with_far_date(stream):
+    cells = {}
+    for pos, rtype, length in records(stream):
+        if rtype in (0x0203, 0x027E):  # NUMBER, RK: row, column, XF, value
+            cells[struct.unpack_from("<HH", stream, pos + 4)] = pos
+    names = [name for name, _, _ in VALUES]
+    date_xf = stream[cells[(1 + names.index("date"), 1)] + 8:][:2]
+    large = cells[(1 + names.index("large"), 1)]
+    assert struct.unpack_from("<d", stream, large + 10)[0] == 1.5e21
+    return stream[:large + 8] + date_xf + stream[large + 10:]
+
+
+def continued_text(i):
+    """The text of row i of continued_strings.xls."""
+    word = "Flussufer " if i % 2 == 0 else "河岸の石 "
+    return "%d: %s" % (i, word * (40 + i))
+
+
+def continued_strings_book():
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Texts")
+    sheet.write(0, 0, "text")
+    for i in range(40):
+        sheet.write(i + 1, 0, continued_text(i))
+    return book
 
 
 def renamed_stream(doc, old, new):
@@ -383,6 +532,7 @@ def main(argv):
     write(folder, "dates_1904.xls", compound(biff_stream(dates_1904_book())))
     write(folder, "sheets.xls", compound(biff_stream(sheets_book())))
     write(folder, "sheet_protected.xls", compound(biff_stream(sheet_protected_book())))
+    write(folder, "continued_strings.xls", compound(biff_stream(continued_strings_book())))
 
     # The stream starts at 512 (after the header): cut inside it.
     write(folder, "truncated.xls", values_doc[:512 + len(values) // 2])
@@ -400,6 +550,15 @@ def main(argv):
     write(folder, "encrypted.xls", compound(with_filepass(values)))
     write(folder, "huge_claim.xls",
           compound(with_huge_dimension(biff_stream(sheet_protected_book()))))
+    write(folder, "format_text_overflow.xls", compound(with_long_format(values)))
+    write(folder, "label_text_overflow.xls", compound(with_long_label(values)))
+    write(folder, "sheet_name_overflow.xls", compound(with_long_sheet_name(values)))
+    write(folder, "sst_continue_overflow.xls", compound(with_long_continuation(values)))
+    write(folder, "sst_skip_overflow.xls", compound(with_long_skip(values)))
+    write(folder, "dimension_twice.xls", compound(with_dimension_twice(values)))
+    write(folder, "far_date.xls", compound(with_far_date(values)))
+    write(folder, "sheet_unsized.xls",
+          compound(with_first_dimension_hidden(biff_stream(sheets_book()))))
     return 0
 
 
