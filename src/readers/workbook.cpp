@@ -198,11 +198,18 @@ class Compound {
     std::optional<Entry> root, book;
     bool encryptedPackage = false, word = false, powerPoint = false;
     std::vector<unsigned char> sector(sectorSize_);
+    // FreeXL reads the entries of the first sector up to the workbook's,
+    // each name by the length the entry claims.
+    bool freeXlReads = true;
     for (const std::uint32_t s : dirChain) {
       if (!ReadSector(s, sector.data())) return Damaged(kEndsInTheMiddle);
       for (std::size_t at = 0; at + 128 <= sectorSize_; at += 128) {
         const unsigned char* e = sector.data() + at;
         const std::string name = EntryName(e);
+        if (freeXlReads && U16(e + 0x40) > 64)
+          return Damaged("not a workbook FreeXL can read: a name in its directory is longer than "
+                         "its entry");
+        if (name == "Workbook" || name == "Book") freeXlReads = false;
         const Entry entry{e[0x42], U32(e + 0x74), U32(e + 0x78)};
         if (entry.type == 5 && !root) root = entry;
         if (entry.type != 2) continue;
@@ -211,6 +218,7 @@ class Compound {
         if (name == "WordDocument") word = true;
         if (name == "PowerPoint Document") powerPoint = true;
       }
+      freeXlReads = false;
     }
     if (!book) {
       if (encryptedPackage)

@@ -56,6 +56,8 @@ or sheets FreeXL sizes wrongly:
   sheet_unsized.xls    sheets.xls with the first sheet's DIMENSION record
                        turned into a record type no reader knows: FreeXL
                        would make that sheet's cells on the last sheet
+  directory_name_overflow.xls  values.xls whose root directory entry claims
+                       a name of 8,192 bytes (an entry holds 64)
   far_date.xls         values.xls with its "large" number (1.5e21) in the
                        format of its "date" cell: a date FreeXL would count
                        out day by day in an int
@@ -342,6 +344,13 @@ def with_far_date(stream):
     return stream[:large + 8] + date_xf + stream[large + 10:]
 
 
+def with_long_root_name(doc):
+    directory = (struct.unpack_from("<I", doc, 0x30)[0] + 1) * 512
+    assert doc[directory:directory + 20] == "Root Entry".encode("utf-16-le")
+    name_size = directory + 0x40
+    return doc[:name_size] + struct.pack("<H", 8192) + doc[name_size + 2:]
+
+
 def continued_text(i):
     """The text of row i of continued_strings.xls."""
     word = "Flussufer " if i % 2 == 0 else "河岸の石 "
@@ -557,6 +566,7 @@ def main(argv):
     write(folder, "sst_skip_overflow.xls", compound(with_long_skip(values)))
     write(folder, "dimension_twice.xls", compound(with_dimension_twice(values)))
     write(folder, "far_date.xls", compound(with_far_date(values)))
+    write(folder, "directory_name_overflow.xls", with_long_root_name(values_doc))
     write(folder, "sheet_unsized.xls",
           compound(with_first_dimension_hidden(biff_stream(sheets_book()))))
     return 0
