@@ -207,8 +207,8 @@ class Compound {
         const unsigned char* e = sector.data() + at;
         const std::string name = EntryName(e);
         if (freeXlReads && U16(e + 0x40) > 64)
-          return Damaged("not a workbook FreeXL can read: a name in its directory is longer than "
-                         "its entry");
+          return Damaged(
+              "not a workbook FreeXL can read: a name in its directory is longer than its entry");
         if (name == "Workbook" || name == "Book") freeXlReads = false;
         const Entry entry{e[0x42], U32(e + 0x74), U32(e + 0x78)};
         if (entry.type == 5 && !root) root = entry;
@@ -312,6 +312,8 @@ class Compound {
                                      const Entry& book, std::vector<Extent>& extents) {
     std::vector<std::uint32_t> rootChain, tableChain;
     if (auto failure = Chain(root.start, rootChain)) return failure;
+    // FreeXL takes the root's whole stream into memory of the size it claims.
+    if (root.size > std::uint64_t{rootChain.size()} * sectorSize_) return Damaged(kEndsInTheMiddle);
     if (auto failure = Chain(U32(header + 0x3C), tableChain)) return failure;
     std::vector<std::uint32_t> table;
     std::vector<unsigned char> sector(sectorSize_);
@@ -356,8 +358,7 @@ struct UnicodeHeader {
   std::uint64_t extra = 0;
 };
 
-std::optional<UnicodeHeader> UnicodeAt(const unsigned char* b, std::size_t length,
-                                       std::size_t at) {
+std::optional<UnicodeHeader> UnicodeAt(const unsigned char* b, std::size_t length, std::size_t at) {
   if (at >= length) return std::nullopt;
   const unsigned char flags = b[at];
   UnicodeHeader header;
@@ -523,8 +524,8 @@ class RecordTexts {
 
   std::uint16_t previous_ = 0;  // the type of the last record that is not a CONTINUE
   bool tableStarted_ = false;
-  std::uint32_t strings_ = 0;  // as the table claims
-  std::uint32_t index_ = 0;    // the string being read
+  std::uint32_t strings_ = 0;       // as the table claims
+  std::uint32_t index_ = 0;         // the string being read
   std::uint32_t pendingChars_ = 0;  // characters of a split string still to come
   std::uint64_t pendingExtra_ = 0;  // and its further bytes
   std::uint64_t skip_ = 0;          // further bytes of the last string in the next record
@@ -552,8 +553,7 @@ class DateCells {
                                             : 0x00E0);
     if (xf) {  // XF: in BIFF 5 and 8 its format in bytes 2 and 3
       if (++xfCount_ > kFreeXlFormats)
-        return Damaged("not a workbook FreeXL can read: it has more cell formats than FreeXL "
-                       "can hold");
+        return Damaged("not a workbook FreeXL can read: it has more cell formats than FreeXL can hold");
       xfFormats_.push_back(length >= 4 ? U16(b + 2) : kUnknown);
       return std::nullopt;
     }
@@ -568,7 +568,8 @@ class DateCells {
     } else if (type == 0x027E && version >= 4) {
       Number(length >= 6 ? U16(b + 4) : kUnknown, length >= 10 ? Rk(U32(b + 6)) : kUnknownValue);
     } else if (type == 0x00BD && !legacy) {
-      for (std::size_t off = 4; off + 6 < length; off += 6) Number(U16(b + off), Rk(U32(b + off + 2)));
+      for (std::size_t off = 4; off + 6 < length; off += 6)
+        Number(U16(b + off), Rk(U32(b + off + 2)));
     }
     return std::nullopt;
   }
@@ -582,7 +583,7 @@ class DateCells {
   }
 
  private:
-  static constexpr std::size_t kFreeXlFormats = 8192;     // FreeXL's XF table
+  static constexpr std::size_t kFreeXlFormats = 8192;      // FreeXL's XF table
   static constexpr std::size_t kFreeXlDateFormats = 2048;  // and its date formats
   static constexpr std::uint32_t kUnknown = 0x10000;
   static constexpr double kUnknownValue = -1e300;
