@@ -277,8 +277,8 @@ TEST(StartPagePictures, ThePhotosPageEmbedsThemAndLinksTheOriginals) {
 }
 
 TEST(StartPageDemoDisc, EveryPageForbidsScripts) {
-  const auto pages =
-      startpage::MakePages(startpage::ReadDisc(tools::DiscRoot(TESSEL_DEMO_DISC_DIR)));
+  const startpage::DiscView disc = startpage::ReadDisc(tools::DiscRoot(TESSEL_DEMO_DISC_DIR));
+  const auto pages = startpage::MakePages(disc);
   const std::string policy = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
                              std::string(startpage::kContentPolicy) + "\">";
   EXPECT_NE(startpage::kContentPolicy.find("default-src 'none'"), std::string_view::npos);
@@ -293,9 +293,12 @@ TEST(StartPageDemoDisc, EveryPageForbidsScripts) {
     EXPECT_EQ(page.bytes.find("<script"), std::string::npos) << page.path;
     EXPECT_EQ(page.bytes.find(" style=\""), std::string::npos) << page.path << ": inline styles";
   }
-  // The seven pages of the site, the layers' page and one for each of the
-  // demo disc's three layers.
-  EXPECT_EQ(html, 7 + 1 + 3);
+  // The seven pages of the site, the layers' page, one for each of the demo
+  // disc's three layers and one for each sheet or table of its table files.
+  std::size_t tables = 0;
+  for (const auto& file : disc.tableFiles) tables += file.tables.size();
+  EXPECT_GT(tables, 0u);
+  EXPECT_EQ(html, static_cast<int>(7 + 1 + 3 + tables));
 }
 
 }  // namespace

@@ -21,9 +21,11 @@ constexpr char kUsage[] =
     "\n"
     "Writes the disc's start page into OUTPUT_FOLDER: index.html, and its pages,\n"
     "style sheet and logo in start/, with a small copy of each photo in\n"
-    "start/pictures/. Any web browser opens index.html from the\n"
-    "disc root: the publications, viewer, photos, database, readme and contacts\n"
-    "as the menu program shows them, for systems the program does not run on.\n"
+    "start/pictures/, and each sheet and table of the disc's .xls and .mdb\n"
+    "files as a page (start/table-*.html) and as a CSV file (start/tables/).\n"
+    "Any web browser opens index.html from the disc root: the publications,\n"
+    "viewer, photos, database, readme and contacts as the menu program shows\n"
+    "them, for systems the program does not run on.\n"
     "OUTPUT_FOLDER may be CONTENT_FOLDER itself; nothing else is written.\n"
     "\n"
     "  --list   print the program's lists for CONTENT_FOLDER as JSON instead\n";
@@ -42,7 +44,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tesselcd-startpage: %s is not a folder\n", argv[2]);
         return 2;
       }
-      const std::string json = startpage::ListsJson(startpage::ReadDisc(tools::DiscRoot(argv[2])));
+      const std::string json = startpage::ListsJson(
+          startpage::ReadDisc(tools::DiscRoot(argv[2]), startpage::TableDetail::kNone));
       std::fwrite(json.data(), 1, json.size(), stdout);
       return 0;
     }

@@ -150,7 +150,7 @@ Gallery ReadGallery(const std::string& root) {
 
 }  // namespace
 
-DiscView ReadDisc(const std::string& root) {
+DiscView ReadDisc(const std::string& root, TableDetail tables, const KnownTableReads* known) {
   DiscView disc;
   disc.title = std::string(kProgramName);
   const std::string readme = root + kReadmeFile;
@@ -170,6 +170,12 @@ DiscView ReadDisc(const std::string& root) {
     disc.tables.push_back(Fixed(root, kTables[static_cast<std::size_t>(i)],
                                 std::string(kAppendicesFolder) + AppendixFileName(i)));
   }
+  // The tables first, before anything that might start a thread: each is
+  // read in a child process, forked from this one (readers/isolated.h).
+  std::vector<MenuTableFile> menuTables;
+  for (const DiscFile& table : disc.tables) menuTables.push_back({table.label, table.path, table.present});
+  disc.tableFiles = ReadTables(root, menuTables, tables, known);
+  disc.tableDetail = tables;
   disc.setupPrograms.push_back(
       Fixed(root, "ArcExplorer (map viewer)", InstallerRelativePath(kArcExplorerSetup)));
   disc.setupPrograms.push_back(

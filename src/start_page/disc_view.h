@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "readers/layers.h"
+#include "start_page/table_view.h"
 
 namespace startpage {
 
@@ -80,11 +81,17 @@ struct DiscView {
   std::vector<DiscFile> setupPrograms;
   Gallery gallery;
   std::vector<layers::Layer> layers;  // the disc's GIS layers (readers/layers.h)
+  // The field-data tables (table_view.h): the menu's four (`tables`), then
+  // every other .xls and .mdb, read as far as tableDetail says.
+  std::vector<TableFileView> tableFiles;
+  TableDetail tableDetail = TableDetail::kNone;
 };
 
 // Reads the disc the way the program does, and names the small pictures
-// without making them.
-DiscView ReadDisc(const std::string& root);
+// without making them. The table files are read as `tables` says, in
+// processes of their own; with kLinks a file `known` holds is not read again.
+DiscView ReadDisc(const std::string& root, TableDetail tables = TableDetail::kPages,
+                  const KnownTableReads* known = nullptr);
 
 // The gallery's message for a picture whose data cannot be decoded: the
 // program shows nothing for it, the page says why.

@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "start_page/html.h"
 #include "start_page/layers_page.h"
+#include "start_page/tables_pages.h"
 
 // The logo of the menu's lower left corner (resources/logo-glyph.bmp), built in.
 extern const unsigned char kStartPageLogo[];
@@ -120,16 +121,8 @@ std::string ViewerPage(const DiscView& disc) {
 std::string DatabasePage(const DiscView& disc) {
   std::string body =
       "<p>The field data: spreadsheet tables (.xls) and databases (.mdb) of the "
-      "geochemistry and the till sample forms.</p>\n<ul class=\"files\">\n";
-  for (const DiscFile& table : disc.tables) {
-    if (table.present) {
-      body += "<li>" + Link("../" + RelativeUrl(table.path), table.label) + "</li>\n";
-    } else {
-      body += "<li>" + Escape(table.label) + " <span class=\"failure\">(not on this disc: " +
-              Escape(table.path) + ")</span></li>\n";
-    }
-  }
-  return SitePage(disc, "database.html", "Database", body + "</ul>\n");
+      "geochemistry and the till sample forms.</p>\n";
+  return SitePage(disc, "database.html", "Database", body + TablesList(disc));
 }
 
 std::string Id(std::string_view label) {
@@ -313,10 +306,12 @@ std::vector<PageFile> MakePages(const DiscView& disc) {
   pages.push_back({f + "database.html", DatabasePage(disc)});
   pages.push_back({f + "readme.html", ReadmePage(disc)});
   pages.push_back({f + "about.html", AboutPage(disc)});
-  pages.push_back({f + "style.css", std::string(kStyle) + std::string(LayersStyle())});
+  pages.push_back({f + "style.css", std::string(kStyle) + std::string(LayersStyle()) +
+                                        std::string(TablesStyle())});
   pages.push_back({f + "logo.bmp", std::string(reinterpret_cast<const char*>(kStartPageLogo),
                                                kStartPageLogoSize)});
   for (PageFile& page : LayerPages(disc)) pages.push_back(std::move(page));
+  for (PageFile& page : TablePages(disc)) pages.push_back(std::move(page));
   return pages;
 }
 

@@ -13,12 +13,12 @@
 
 namespace startpage {
 
-Staleness CompareWithDisc(const std::string& root) {
+Staleness CompareWithDisc(const std::string& root, const KnownTableReads* known) {
   Staleness result;
   // Content before mastering has none.
   if (!host::FileExists(root + std::string(kIndexPage))) return result;
   result.present = true;
-  const std::vector<PageFile> fresh = MakePages(ReadDisc(root));
+  const std::vector<PageFile> fresh = MakePages(ReadDisc(root, TableDetail::kLinks, known));
   std::vector<PageFile> found;
   for (const PageFile& page : fresh) {
     if (!page.path.ends_with(".html")) continue;

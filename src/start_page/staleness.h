@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "start_page/table_view.h"
+
 namespace startpage {
 
 struct Staleness {
@@ -16,7 +18,9 @@ struct Staleness {
   std::vector<std::string> added;  // links a fresh page would have that it lacks, sorted
 };
 
-// `root` is a disc folder as tools::DiscRoot gives it.
-Staleness CompareWithDisc(const std::string& root);
+// `root` is a disc folder as tools::DiscRoot gives it. The table files are
+// read for their sheets' and tables' names and rows only (the pages' links
+// follow from them), and not at all when `known` holds their reads already.
+Staleness CompareWithDisc(const std::string& root, const KnownTableReads* known = nullptr);
 
 }  // namespace startpage
