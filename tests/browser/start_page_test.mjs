@@ -6,8 +6,12 @@
 // photos page embeds small pictures of their stated size that link the
 // originals, and a portrait stored on its side stands upright in it. The GIS
 // layers' pages: a drawing that is not empty, the tables' text as rendered,
-// damaged layers named, markup shown as text. Screenshots of the menu, the
-// gallery and the layers at a phone's and a desktop's width go to SHOT_DIR.
+// damaged layers named, markup shown as text. The field-data tables: the
+// Database page lists every sheet and table with its page and CSV file, a
+// damaged file named with what is wrong; at a phone's and a desktop's width
+// the page never scrolls sideways, only a wide table in its own box does.
+// Screenshots of the menu, the gallery, the layers and the tables at a
+// phone's and a desktop's width go to SHOT_DIR.
 //
 // Usage: node start_page_test.mjs DISC LISTS.json SHOT_DIR [MARKUP_DISC]
 import fs from 'node:fs';
@@ -145,6 +149,8 @@ for (const want of ['start/report.html', 'start/viewer.html', 'start/photos.html
   'start/database.html', 'start/readme.html', 'start/about.html', 'start/layers.html',
   'start/layer-1.html', 'start/layer-2.html', 'start/layer-3.html'])
   if (!visited.includes(want)) fail(`${want} is not reached from index.html`);
+if (!visited.some((rel) => /^start\/table-\d+-\d+\.html$/.test(rel)))
+  fail('no page of a sheet or table is reached from index.html');
 
 // --- the lists are the program's -----------------------------------------------
 const toRoot = (href) => href.startsWith(rootUrl) ? href.slice(rootUrl.length) : href;
@@ -345,10 +351,97 @@ if (markupDisc) {
   }
 }
 
+// --- the field-data tables -------------------------------------------------------
+// What the Database page lists: each file's title, its sheets' or tables'
+// pages and CSV files, what is wrong with it.
+async function databasePage(url) {
+  const page = await open(url);
+  const r = await page.evaluate(() => [...document.querySelectorAll('main section.table-file')].map((s) => ({
+    title: s.querySelector('h2').textContent,
+    failure: s.querySelector('.failure') ? s.querySelector('.failure').textContent : '',
+    tables: [...s.querySelectorAll('ul.tables li')].map((li) => ({
+      page: li.querySelector('a').href, csv: li.querySelectorAll('a')[1].href })),
+  })));
+  await page.close();
+  return r;
+}
+// Whether the page scrolls sideways at `width`, and how far its widest
+// table box scrolls inside.
+async function sideways(url, width) {
+  const page = await open(url, width);
+  const r = await page.evaluate(() => ({
+    page: document.documentElement.scrollWidth - window.innerWidth,
+    box: Math.max(0, ...[...document.querySelectorAll('.table-scroll')].map((b) => b.scrollWidth - b.clientWidth)),
+    overflow: [...document.querySelectorAll('.table-scroll')].map((b) => getComputedStyle(b).overflowX),
+  }));
+  await page.close();
+  return r;
+}
+let widest = null;
+{
+  const files = await databasePage(rootUrl + 'start/database.html');
+  if (files.length < 4) fail(`the Database page lists ${files.length} table files`);
+  const sheets = files.flatMap((f) => f.tables);
+  if (!sheets.length) fail('the Database page lists no sheet or table of the demo disc');
+  for (const f of files)
+    if (!f.tables.length && !f.failure) fail(`the Database page shows nothing of ${f.title}`);
+  for (const t of sheets) {
+    const csv = fs.readFileSync(fileOf(t.csv));
+    if (!csv.subarray(0, 3).equals(Buffer.from([0xef, 0xbb, 0xbf])) || !csv.includes('\r\n'))
+      fail(`${toRoot(t.csv)}: no byte-order mark or no CR LF`);
+  }
+  // The sheet with the most columns: its table is wider than a phone.
+  let most = -1;
+  for (const t of sheets) {
+    const page = await open(t.page);
+    const n = await page.evaluate(() => document.querySelectorAll('main table thead th').length);
+    await page.close();
+    if (n > most) { most = n; widest = t.page; }
+  }
+  for (const url of [rootUrl + 'start/database.html', widest].filter(Boolean)) {
+    for (const width of [390, 1440]) {
+      const r = await sideways(url, width);
+      if (r.page > 0) fail(`${toRoot(url)} at ${width} px scrolls sideways by ${r.page} px`);
+      if (r.overflow.some((o) => o !== 'auto')) fail(`${toRoot(url)}: a table box does not scroll`);
+      if (url === widest && width === 390 && !(r.box > 0))
+        fail(`${toRoot(url)} at 390 px: the widest table fits, so nothing here shows that it scrolls in its box`);
+    }
+  }
+}
+if (markupDisc) {
+  const base = pathToFileURL(fs.realpathSync(markupDisc) + '/start/').href;
+  const files = await databasePage(base + 'database.html');
+  const broken = files.find((f) => f.title === 'broken.xls');
+  if (!broken || !broken.failure.includes('the workbook ends in the middle'))
+    fail(`the damaged workbook is not named with what is wrong: ${JSON.stringify(broken)}`);
+  const values = files.find((f) => f.title === 'values.xls');
+  if (!values || values.tables.length !== 1) fail(`values.xls: ${JSON.stringify(values)}`);
+  else {
+    const page = await open(values.tables[0].page);
+    const r = await page.evaluate(() => ({
+      elements: document.querySelectorAll('main b, main i, main script').length,
+      cells: [...document.querySelectorAll('main table tbody tr')].map((tr) =>
+        [...tr.querySelectorAll('th, td')].map((c) => c.innerText)),
+    }));
+    await axeCheck(page, 'markup values.xls');
+    await page.close();
+    if (r.elements !== 0) fail('markup in a sheet became elements');
+    const row = (name) => (r.cells.find((c) => c[1] === name) || [])[2];
+    for (const [name, text] of [['integer', '412001'], ['less than', '<5'], ['markup', '<b>bold</b> & <i>'],
+      ['date', '1998-07-15'], ['line break', 'line 1\nline 2'], ['cjk', '\u6cb3\u5ddd\u8abf\u67fb']])
+      if (row(name) !== text) fail(`values.xls: ${name} shows ${JSON.stringify(row(name))}, not ${JSON.stringify(text)}`);
+    for (const width of [390, 1440]) {
+      const s = await sideways(values.tables[0].page, width);
+      if (s.page > 0) fail(`values.xls's page at ${width} px scrolls sideways by ${s.page} px`);
+    }
+  }
+}
+
 // --- screenshots ---------------------------------------------------------------
 fs.mkdirSync(shotDir, { recursive: true });
 for (const [name, url] of [['menu', 'index.html'], ['photos', 'start/photos.html'],
-  ['layers', 'start/layers.html'], ['layer-geology', 'start/layer-2.html']]) {
+  ['layers', 'start/layers.html'], ['layer-geology', 'start/layer-2.html'],
+  ['database', 'start/database.html'], ['table', widest ? toRoot(widest) : 'start/database.html']]) {
   for (const width of [390, 1440]) {
     const page = await open(rootUrl + url, width);
     await page.evaluate(async () => {

@@ -4,10 +4,11 @@
 # Masters the demo image, extracts it as a user sees it, and opens its start
 # page in headless Chromium (start_page_test.mjs). A copy of the demo content
 # with a caption made of markup, a portrait stored on its side with Exif
-# orientation 6 (PORTRAIT), and the layer maker's layers (one with markup in
-# its table, the damaged kinds) gets its own start page for the same run,
-# whose photos page Firefox ESR then shows headless: with its policy it looks
-# as it does without one, and its pictures show.
+# orientation 6 (PORTRAIT), the layer maker's layers (one with markup in
+# its table, the damaged kinds) and a sound and a damaged workbook from
+# PORTRAIT's folder's tables/ gets its own start page for the same run, whose
+# photos page Firefox ESR then shows headless: with its policy it looks as it
+# does without one, and its pictures show; its Database page loads too.
 # Exit 77 (skipped) when Chromium or npm is missing, unless the test command
 # requires every tool (TESSEL_REQUIRE_TOOLS).
 set -euo pipefail
@@ -60,6 +61,11 @@ printf 'x #1%%.jpg;yes;no;no;no;no;<script>alert(1)</script><b>bold</b>\r\n' >>"
 cp "$portrait" "$figures/side.jpg"
 printf 'side.jpg;no;no;no;no;yes;A portrait stored on its side\r\n' >>"$figures/photogallery.txt"
 "$make_layers" "$work/markup/GIS test" >/dev/null
+# A workbook of every kind of value (markup among them) and a damaged one.
+tables="$(dirname -- "$portrait")/tables"
+mkdir -p "$work/markup/Field data"
+cp "$tables/values.xls" "$work/markup/Field data/values.xls"
+cp "$tables/truncated.xls" "$work/markup/Field data/broken.xls"
 "$startpage" "$work/markup" "$work/markup"
 
 node "$modules/start_page_test.mjs" "$work/disc" "$work/lists.json" "$build/browser/screens" "$work/markup"
@@ -85,10 +91,12 @@ differ() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true; 
 shot photos-policy
 shot photos-open
 shot photos-broken
+shot database
 mkdir -p "$build/browser/screens"
 cp "$work/photos-policy.png" "$build/browser/screens/photos-firefox-1280.png"
 [[ $(differ photos-policy photos-open) == 0 ]] ||
   { echo "FAIL: Firefox shows the photos page otherwise with its policy" >&2; exit 1; }
 [[ $(differ photos-policy photos-broken) != 0 ]] ||
   { echo "FAIL: Firefox shows no pictures on the photos page" >&2; exit 1; }
-echo "Firefox ESR: the photos page shows its pictures under its policy"
+cp "$work/database.png" "$build/browser/screens/database-firefox-1280.png"
+echo "Firefox ESR: the photos page shows its pictures under its policy, and the Database page loads"
