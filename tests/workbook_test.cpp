@@ -255,6 +255,8 @@ TEST(ReadWorkbook, WhatIsWrongHasAKindAndPlainWords) {
        "not a workbook FreeXL can read: a sheet does not give its size"},
       {"directory_name_overflow.xls", TableProblem::kDamaged,
        "not a workbook FreeXL can read: a name in its directory is longer than its entry"},
+      {"empty_stream.xls", TableProblem::kDamaged,
+       "not a workbook FreeXL can read: it does not start as a workbook does"},
       {"far_date.xls", TableProblem::kDamaged,
        "not a workbook FreeXL can read: a date in it lies past the year 9999"},
   };

@@ -312,8 +312,12 @@ class Compound {
                                      const Entry& book, std::vector<Extent>& extents) {
     std::vector<std::uint32_t> rootChain, tableChain;
     if (auto failure = Chain(root.start, rootChain)) return failure;
-    // FreeXL takes the root's whole stream into memory of the size it claims.
+    // FreeXL takes the root's whole stream into memory of the size it claims,
+    // and drops that memory without freeing it when a sector of it has no
+    // entry in the sector table.
     if (root.size > std::uint64_t{rootChain.size()} * sectorSize_) return Damaged(kEndsInTheMiddle);
+    for (const std::uint32_t s : rootChain)
+      if (s >= fat_.size()) return Damaged("not a workbook FreeXL can read: its sector table is broken");
     if (auto failure = Chain(U32(header + 0x3C), tableChain)) return failure;
     std::vector<std::uint32_t> table;
     std::vector<unsigned char> sector(sectorSize_);
@@ -565,7 +569,7 @@ class DateCells {
     }
     if (type == 0x0203) {
       Number(length >= 6 ? U16(b + 4) : kUnknown, length >= 14 ? Double(b + 6) : kUnknownValue);
-    } else if (type == 0x027E && version >= 4) {
+    } else if (type == 0x027E) {
       Number(length >= 6 ? U16(b + 4) : kUnknown, length >= 10 ? Rk(U32(b + 6)) : kUnknownValue);
     } else if (type == 0x00BD && !legacy) {
       for (std::size_t off = 4; off + 6 < length; off += 6)
@@ -835,6 +839,9 @@ std::optional<Failure> WalkRecords(StreamReader& stream, int& version) {
       sheetHasCells = true;
     }
   }
+  // No record at all: FreeXL would look for an empty stream among the small
+  // ones.
+  if (first) return Damaged("not a workbook FreeXL can read: it does not start as a workbook does");
   if (depth > 0) return Damaged(kEndsInTheMiddle);
   if (!sizes.Sound())
     return Damaged("not a workbook FreeXL can read: a sheet does not give its size");

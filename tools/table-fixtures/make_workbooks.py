@@ -58,6 +58,9 @@ or sheets FreeXL sizes wrongly:
                        would make that sheet's cells on the last sheet
   directory_name_overflow.xls  values.xls whose root directory entry claims
                        a name of 8,192 bytes (an entry holds 64)
+  empty_stream.xls     values.xls whose directory gives its workbook stream no
+                       bytes, and its root a small-stream store of 768 bytes
+                       in no sector
   far_date.xls         values.xls with its "large" number (1.5e21) in the
                        format of its "date" cell: a date FreeXL would count
                        out day by day in an int
@@ -351,6 +354,17 @@ def with_long_root_name(doc):
     return doc[:name_size] + struct.pack("<H", 8192) + doc[name_size + 2:]
 
 
+def with_empty_stream(doc):
+    directory = (struct.unpack_from("<I", doc, 0x30)[0] + 1) * 512
+    entries = [directory + 128 * i for i in range(4)]
+    root = next(e for e in entries if doc[e:e + 20] == "Root Entry".encode("utf-16-le"))
+    book = next(e for e in entries if doc[e:e + 16] == "Workbook".encode("utf-16-le"))
+    out = bytearray(doc)
+    struct.pack_into("<II", out, root + 0x74, 0xFFFFFFFE, 768)  # start, size
+    struct.pack_into("<I", out, book + 0x78, 0)
+    return bytes(out)
+
+
 def continued_text(i):
     """The text of row i of continued_strings.xls."""
     word = "Flussufer " if i % 2 == 0 else "河岸の石 "
@@ -567,6 +581,7 @@ def main(argv):
     write(folder, "dimension_twice.xls", compound(with_dimension_twice(values)))
     write(folder, "far_date.xls", compound(with_far_date(values)))
     write(folder, "directory_name_overflow.xls", with_long_root_name(values_doc))
+    write(folder, "empty_stream.xls", with_empty_stream(values_doc))
     write(folder, "sheet_unsized.xls",
           compound(with_first_dimension_hidden(biff_stream(sheets_book()))))
     return 0
