@@ -317,7 +317,8 @@ class Compound {
     // entry in the sector table.
     if (root.size > std::uint64_t{rootChain.size()} * sectorSize_) return Damaged(kEndsInTheMiddle);
     for (const std::uint32_t s : rootChain)
-      if (s >= fat_.size()) return Damaged("not a workbook FreeXL can read: its sector table is broken");
+      if (s >= fat_.size())
+        return Damaged("not a workbook FreeXL can read: its sector table is broken");
     if (auto failure = Chain(U32(header + 0x3C), tableChain)) return failure;
     std::vector<std::uint32_t> table;
     std::vector<unsigned char> sector(sectorSize_);
@@ -557,7 +558,8 @@ class DateCells {
                                             : 0x00E0);
     if (xf) {  // XF: in BIFF 5 and 8 its format in bytes 2 and 3
       if (++xfCount_ > kFreeXlFormats)
-        return Damaged("not a workbook FreeXL can read: it has more cell formats than FreeXL can hold");
+        return Damaged(
+            "not a workbook FreeXL can read: it has more cell formats than FreeXL can hold");
       xfFormats_.push_back(length >= 4 ? U16(b + 2) : kUnknown);
       return std::nullopt;
     }
@@ -579,7 +581,7 @@ class DateCells {
   }
 
   std::optional<Failure> Finish(int version) const {
-    for (const std::uint16_t xf : outOfRange_) {
+    for (const std::uint32_t xf : outOfRange_) {
       if (MayBeDate(version, xf))
         return Damaged("not a workbook FreeXL can read: a date in it lies past the year 9999");
     }
