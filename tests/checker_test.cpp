@@ -1069,11 +1069,41 @@ TEST(CheckerPictures, AnOrientationOtherThanOneIsInformation) {
 // The staleness check with the start page's own comparison, as tesselcd-check
 // joins them.
 Findings StartPageFindings(const std::string& root) {
-  return checker::CheckStartPage(root, [](const std::string& at) {
-    startpage::Staleness staleness = startpage::CompareWithDisc(at);
+  return checker::CheckStartPage(root, [](const std::string& at, const checker::TableReads* tables) {
+    startpage::Staleness staleness = startpage::CompareWithDisc(at, tables);
     return checker::StartPageDrift{staleness.present, std::string(startpage::kIndexPage),
                                    std::move(staleness.gone), std::move(staleness.added)};
   });
+}
+
+// The whole check reads each table file once: the start page's comparison
+// gets the table checks' reads, and with them a fresh page stays fresh and a
+// page made before a sheet was added is stale.
+TEST(CheckerStartPage, TakesTheTableChecksReads) {
+  Disc disc;
+  BuildCleanDisc(disc);
+  std::string error;
+  ASSERT_TRUE(startpage::WritePages(
+      startpage::MakePages(startpage::ReadDisc(tools::DiscRoot(disc.Root()))), disc.Root(),
+      error))
+      << error;
+  std::vector<std::string> handed;
+  checker::CheckOptions options;
+  options.startPageDrift = [&handed](const std::string& root, const checker::TableReads* tables) {
+    if (tables)
+      for (const auto& [path, read] : *tables) handed.push_back(path);
+    startpage::Staleness staleness = startpage::CompareWithDisc(root, tables);
+    return checker::StartPageDrift{staleness.present, std::string(startpage::kIndexPage),
+                                   std::move(staleness.gone), std::move(staleness.added)};
+  };
+  EXPECT_EQ(checker::ExitStatus(checker::CheckDisc(disc.Root(), options)), 0);
+  EXPECT_EQ(handed.size(), 4u) << "the four appendices, read by the table checks";
+
+  // Another workbook: its sheet's page and CSV file are missing from the page.
+  disc.Write("Surficial/More/extra.XLS", Slurp(TestData("tables/values.xls")));
+  const Findings findings = checker::CheckDisc(disc.Root(), options);
+  EXPECT_TRUE(Has(findings, Severity::kWarning, "start-page-stale", "index.html", 0))
+      << Show(findings);
 }
 
 TEST(CheckerStartPage, AFreshPageIsCleanAStaleOneAWarning) {

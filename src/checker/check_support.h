@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "checker/disc_checks.h"
 #include "checker/findings.h"
 #include "host/host.h"
 #include "tools_shared/disc_files.h"
@@ -111,10 +112,11 @@ void CheckPhotoIndexTo(const std::string& root, const CheckOptions& options,
                        FindingSink& out);  // photo_index_checks.cpp
 void CheckNamesTo(const std::string& root, const CheckOptions& options,
                   FindingSink& out);                                  // name_checks.cpp
-void CheckStartPageTo(const std::string& root, const CheckOptions& options,
-                      FindingSink& out);                              // start_page_checks.cpp
+void CheckStartPageTo(const std::string& root, const CheckOptions& options, FindingSink& out,
+                      const TableReads* tables = nullptr);            // start_page_checks.cpp
 void CheckLayersTo(const std::string& root, FindingSink& out);        // layer_checks.cpp
-void CheckTablesTo(const std::string& root, const CheckOptions& options,
-                   FindingSink& out);                                 // table_checks.cpp
+// With `reads`, every file's read is kept there too.
+void CheckTablesTo(const std::string& root, const CheckOptions& options, FindingSink& out,
+                   TableReads* reads = nullptr);                      // table_checks.cpp
 
 }  // namespace checker

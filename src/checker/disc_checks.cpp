@@ -55,9 +55,17 @@ void CheckDisc(std::string_view folder, const CheckOptions& options, FindingSink
   CheckPublicationsTo(root, sink);
   CheckPhotoIndexTo(root, options, sink);
   CheckNamesTo(root, options, sink);
-  CheckStartPageTo(root, options, sink);
+  // The table files are read once: the start page's comparison takes the
+  // reads, and their findings keep their place after the layers'.
+  Findings tableFindings;
+  TableReads tableReads;
+  {
+    FindingList tables(tableFindings);
+    CheckTablesTo(root, options, tables, &tableReads);
+  }
+  CheckStartPageTo(root, options, sink, &tableReads);
   CheckLayersTo(root, sink);
-  CheckTablesTo(root, options, sink);
+  for (Finding& finding : tableFindings) sink.Add(std::move(finding));
   if (!accept.present) return;
   filter.Finish();
   if (!accept.read.ok())

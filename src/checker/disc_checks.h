@@ -9,11 +9,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "checker/findings.h"
+#include "readers/table_file.h"
 
 namespace checker {
 
@@ -30,7 +32,12 @@ struct StartPageDrift {
   std::vector<std::string> gone;   // links it has that a fresh one would not
   std::vector<std::string> added;  // links a fresh one would have that it lacks
 };
-using StartPageDriftFn = std::function<StartPageDrift(const std::string& root)>;
+// The disc's table files as the checker has read them, by their paths
+// relative to the root ("/"-separated, as stored): a comparison that needs
+// their sheets and tables takes them from here instead of reading them again.
+using TableReads = std::map<std::string, tables::TableFileRead>;
+using StartPageDriftFn =
+    std::function<StartPageDrift(const std::string& root, const TableReads* tables)>;
 
 struct CheckOptions {
   // Decode every listed picture (at 1/8 scale, which reads all of its data)

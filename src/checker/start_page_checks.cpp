@@ -7,9 +7,10 @@
 
 namespace checker {
 
-void CheckStartPageTo(const std::string& root, const CheckOptions& options, FindingSink& out) {
+void CheckStartPageTo(const std::string& root, const CheckOptions& options, FindingSink& out,
+                      const TableReads* tables) {
   if (!options.startPageDrift) return;
-  const StartPageDrift found = options.startPageDrift(root);
+  const StartPageDrift found = options.startPageDrift(root, tables);
   // Content before mastering has none: that is no finding.
   if (!found.present || (found.gone.empty() && found.added.empty())) return;
   std::string message = "the start page's links no longer match the content (" +

@@ -98,7 +98,8 @@ std::string Contents(bool workbook, const std::vector<RowCounter::Counted>& foun
 
 }  // namespace
 
-void CheckTablesTo(const std::string& root, const CheckOptions& options, FindingSink& out) {
+void CheckTablesTo(const std::string& root, const CheckOptions& options, FindingSink& out,
+                   TableReads* reads) {
   const std::vector<std::string> files = FindTableFiles(root);
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (options.progress) options.progress("field-data tables", i, files.size());
@@ -106,6 +107,7 @@ void CheckTablesTo(const std::string& root, const CheckOptions& options, Finding
     const bool workbook = tables::TableFileKindOf(file) == tables::TableFileKind::kWorkbook;
     RowCounter counter;
     const tables::TableFileRead read = tables::ReadTableFileIsolated(root + file, counter);
+    if (reads) (*reads)[file] = read;
     const std::string_view what = workbook ? "workbook" : "database";
     const std::string_view program = workbook ? "spreadsheet program" : "database program";
     // Where the reader stopped, when it had handed on a sheet or table before

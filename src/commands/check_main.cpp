@@ -126,8 +126,8 @@ int Run(int argc, char** argv) {
   options.acceptFile = accept;
   // A start page at the root is held against the content by the start page's
   // own comparison; the finding is the checker's.
-  options.startPageDrift = [](const std::string& root) {
-    startpage::Staleness staleness = startpage::CompareWithDisc(root);
+  options.startPageDrift = [](const std::string& root, const checker::TableReads* tables) {
+    startpage::Staleness staleness = startpage::CompareWithDisc(root, tables);
     return checker::StartPageDrift{staleness.present, std::string(startpage::kIndexPage),
                                    std::move(staleness.gone), std::move(staleness.added)};
   };
