@@ -253,6 +253,8 @@ TEST(ReadWorkbook, WhatIsWrongHasAKindAndPlainWords) {
        "not a workbook FreeXL can read: a sheet gives its size twice"},
       {"sheet_unsized.xls", TableProblem::kDamaged,
        "not a workbook FreeXL can read: a sheet does not give its size"},
+      {"cell_twice.xls", TableProblem::kDamaged,
+       "not a workbook FreeXL can read: a sheet gives the same cell twice"},
       {"directory_name_overflow.xls", TableProblem::kDamaged,
        "not a workbook FreeXL can read: a name in its directory is longer than its entry"},
       {"empty_stream.xls", TableProblem::kDamaged,

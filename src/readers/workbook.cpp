@@ -672,6 +672,48 @@ class DateCells {
   std::vector<std::uint32_t> outOfRange_;  // the XF of each cell past the last day
 };
 
+// --- the cells ---------------------------------------------------------------------------
+
+// FreeXL stores each cell record's value in its sheet without freeing what
+// the cell held before: a text or a date written twice is lost memory. So
+// no part may write a cell twice, by FreeXL's cell records of each version.
+class CellPlaces {
+ public:
+  std::optional<Failure> Record(int version, std::uint16_t type, const unsigned char* b,
+                                std::size_t length) {
+    static constexpr std::uint16_t kCells[] = {0x0203, 0x0205, 0x027E, 0x00BD, 0x0204, 0x00FD};
+    static constexpr std::uint16_t kBiff2Cells[] = {0x0002, 0x0003, 0x0004, 0x0005};
+    const bool cell =
+        version == 2 ? std::find(std::begin(kBiff2Cells), std::end(kBiff2Cells), type) !=
+                           std::end(kBiff2Cells)
+                     : std::find(std::begin(kCells), std::end(kCells), type) != std::end(kCells) &&
+                           (version >= 5 || (type != 0x00BD && type != 0x00FD));
+    if (!cell) return std::nullopt;
+    if (length < 4)
+      return Damaged("not a workbook FreeXL can read: a cell's record is too short to name it");
+    const std::uint64_t row = U16(b), column = U16(b + 2);
+    if (type == 0x00BD) {  // MULRK: a value every six bytes, a column each
+      for (std::size_t off = 4, k = 0; off + 6 < length; off += 6, ++k)
+        places_.push_back(row << 16 | ((column + k) & 0xFFFF));  // FreeXL's column wraps
+    } else {
+      places_.push_back(row << 16 | column);
+    }
+    return std::nullopt;
+  }
+
+  // At the end of a part.
+  std::optional<Failure> EndPart() {
+    std::sort(places_.begin(), places_.end());
+    const bool twice = std::adjacent_find(places_.begin(), places_.end()) != places_.end();
+    places_.clear();
+    if (twice) return Damaged("not a workbook FreeXL can read: a sheet gives the same cell twice");
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<std::uint64_t> places_;  // row << 16 | column
+};
+
 // --- the records ------------------------------------------------------------------------
 
 constexpr std::size_t kFreeXlRecordBytes = 8224;  // FreeXL's record buffer
@@ -722,6 +764,7 @@ std::optional<Failure> WalkRecords(StreamReader& stream, int& version) {
   std::vector<unsigned char> body;
   RecordTexts texts;
   DateCells dates;
+  CellPlaces places;
   int partDimensions = 0;        // DIMENSION records in the part (BIFF 5 and 8)
   bool legacySheetMade = false;  // FreeXL has made the sheet of a BIFF 2 to 4 stream
   SheetSizes sizes;
@@ -758,6 +801,7 @@ std::optional<Failure> WalkRecords(StreamReader& stream, int& version) {
     }
     if (auto failure = texts.Check(version, type, b, length)) return failure;
     if (auto failure = dates.Record(version, type, b, length)) return failure;
+    if (auto failure = places.Record(version, type, b, length)) return failure;
     const bool legacy = version < 5;
     const bool bof = type == 0x0809 || (legacy && (type & 0x00FF) == 0x09);
     // A sheet: a part at the top level after the globals (BIFF 5 and 8), or
@@ -794,6 +838,8 @@ std::optional<Failure> WalkRecords(StreamReader& stream, int& version) {
     }
     if (type == 0x000A) {  // EOF
       if (depth == 0) continue;
+      if (depth == 1)
+        if (auto failure = places.EndPart()) return failure;
       if (inSheet() && !sheetHasDimension && sheetHasCells) {
         cells += (std::uint64_t{maxRow} + 1) * (std::uint64_t{maxCol} + 1);
         if (auto failure = tooLarge()) return failure;
@@ -845,6 +891,7 @@ std::optional<Failure> WalkRecords(StreamReader& stream, int& version) {
   // ones.
   if (first) return Damaged("not a workbook FreeXL can read: it does not start as a workbook does");
   if (depth > 0) return Damaged(kEndsInTheMiddle);
+  if (auto failure = places.EndPart()) return failure;
   if (!sizes.Sound())
     return Damaged("not a workbook FreeXL can read: a sheet does not give its size");
   if (auto failure = texts.Finish()) return failure;

@@ -56,6 +56,8 @@ or sheets FreeXL sizes wrongly:
   sheet_unsized.xls    sheets.xls with the first sheet's DIMENSION record
                        turned into a record type no reader knows: FreeXL
                        would make that sheet's cells on the last sheet
+  cell_twice.xls       values.xls with the record of its "date" cell twice
+                       (FreeXL would drop the first date's text unfreed)
   directory_name_overflow.xls  values.xls whose root directory entry claims
                        a name of 8,192 bytes (an entry holds 64)
   empty_stream.xls     values.xls whose directory gives its workbook stream no
@@ -365,6 +367,20 @@ def with_empty_stream(doc):
     return bytes(out)
 
 
+def with_date_cell_twice(stream):
+    date_row = 1 + [name for name, _, _ in VALUES].index("date")
+    done = []
+
+    def change(rtype, body):
+        if rtype in (0x0203, 0x027E) and struct.unpack_from("<HH", body) == (date_row, 1):
+            done.append(True)
+            return [(rtype, body), (rtype, body)]
+        return [(rtype, body)]
+    out = rebuilt(stream, change)
+    assert len(done) == 1
+    return out
+
+
 def continued_text(i):
     """The text of row i of continued_strings.xls."""
     word = "Flussufer " if i % 2 == 0 else "河岸の石 "
@@ -582,6 +598,7 @@ def main(argv):
     write(folder, "far_date.xls", compound(with_far_date(values)))
     write(folder, "directory_name_overflow.xls", with_long_root_name(values_doc))
     write(folder, "empty_stream.xls", with_empty_stream(values_doc))
+    write(folder, "cell_twice.xls", compound(with_date_cell_twice(values)))
     write(folder, "sheet_unsized.xls",
           compound(with_first_dimension_hidden(biff_stream(sheets_book()))))
     return 0
