@@ -251,6 +251,43 @@ TEST_F(TableFile, AChildOutOfMemoryHandsOnNothing) {
   EXPECT_TRUE(sink.calls.empty());
 }
 
+// A full sheet of dates (65,536 rows, the most a BIFF 8 sheet has) is read
+// within the table readers' own limits; the same sheet with 9999-12-31 in
+// every cell, which FreeXL counts out a day at a time, is stopped by the
+// processor limit (one second here; the tools' is a minute) as a file that
+// could not be read.
+TEST_F(TableFile, AFullSheetOfDatesFitsAndFarDatesAreStopped) {
+  if (std::system("/usr/bin/python3 -c 'import xlwt' 2>/dev/null") != 0) {
+    if (std::getenv("TESSEL_REQUIRE_TOOLS")) FAIL() << "python3-xlwt is not installed";
+    GTEST_SKIP() << "python3-xlwt is not installed";
+  }
+  const std::string maker =
+      std::string(TESSEL_TEST_DATA_DIR) + "/../../tools/table-fixtures/make_date_sheet.py";
+  const auto folder = std::filesystem::temp_directory_path();
+  const std::string ordinary = (folder / "tessel_table_file_dates.xls").string();
+  const std::string far = (folder / "tessel_table_file_far_dates.xls").string();
+  ASSERT_EQ(std::system(("/usr/bin/python3 '" + maker + "' '" + ordinary + "'").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("/usr/bin/python3 '" + maker + "' '" + far + "' 65536 9999-12-31").c_str()), 0);
+
+  Recorder sink;
+  const TableFileRead read = tables::ReadTableFileIsolated(ordinary, sink);
+  ASSERT_TRUE(read.ok()) << read.message;
+  ASSERT_EQ(read.tables.size(), 1u);
+  EXPECT_EQ(read.tables[0].rows, 65536u);
+
+  readers::IsolationLimits oneSecond;
+  oneSecond.cpuSeconds = 1;
+  oneSecond.wallSeconds = 60;
+  Recorder farSink;
+  const TableFileRead stopped = tables::ReadTableFileIsolated(far, farSink, oneSecond);
+  std::filesystem::remove(ordinary);
+  std::filesystem::remove(far);
+  EXPECT_EQ(stopped.problem, TableProblem::kUnreadable) << stopped.message;
+  EXPECT_NE(stopped.message.find("processor"), std::string::npos) << stopped.message;
+  EXPECT_TRUE(farSink.calls.empty());
+}
+
 // --- the stream itself ------------------------------------------------------------------
 
 std::string StreamOf(const std::string& file, TableFileRead& read) {
