@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "readers/workbook.h"
@@ -114,8 +115,8 @@ TEST(ReadWorkbook, ValuesReadBackCellByCell) {
       {"cjk", K::kText, "河川調査"},
       {"long text", K::kText, longText},
       {"empty", K::kEmpty, ""},
-      {"true", K::kInteger, "1"},  // FreeXL has no booleans
-      {"false", K::kInteger, "0"},
+      {"true", K::kBoolean, "true"},
+      {"false", K::kBoolean, "false"},
       {"date", K::kDate, "1998-07-15"},
       {"date time", K::kDateTime, "1998-07-15T08:30:00"},
       {"time", K::kTime, "08:30:00"},
@@ -180,6 +181,75 @@ TEST(ReadWorkbook, SheetsInOrderWithTheirHeaders) {
   EXPECT_TRUE(sink.tables[3].columns.empty());
   EXPECT_TRUE(sink.tables[3].rows.empty());
   for (const Table& t : sink.tables) EXPECT_TRUE(t.ended) << t.name;
+}
+
+// The cells as (kind, text), row by row.
+std::vector<std::vector<std::pair<Cell::Kind, std::string>>> KindsAndTexts(const Table& t) {
+  std::vector<std::vector<std::pair<Cell::Kind, std::string>>> out;
+  for (const auto& row : t.rows) {
+    out.emplace_back();
+    for (const Cell& c : row) out.back().emplace_back(c.kind, c.Text());
+  }
+  return out;
+}
+
+// FreeXL hands booleans and error cells on as integers; each sheet's own
+// come back as what they are, and only at their own places.
+TEST(ReadWorkbook, BooleansAndErrorsOfEachSheet) {
+  Recorder sink;
+  const auto read = Read(Fixture("booleans.xls"), sink);
+  ASSERT_TRUE(read.ok()) << read.message;
+  ASSERT_EQ(sink.tables.size(), 2u);
+  using K = Cell::Kind;
+  using Rows = std::vector<std::vector<std::pair<K, std::string>>>;
+
+  const Table& flags = sink.tables[0];
+  EXPECT_EQ(flags.columns, (std::vector<std::string>{"station", "ok", "reading"}));
+  EXPECT_EQ(KindsAndTexts(flags),
+            (Rows{{{K::kText, "S1"}, {K::kBoolean, "true"}, {K::kInteger, "7"}},
+                  {{K::kText, "S2"}, {K::kBoolean, "false"}, {K::kInteger, "0"}},
+                  {{K::kText, "S3"}, {K::kText, "#N/A"}, {K::kInteger, "1"}}}));
+
+  // A first row of booleans (and a text) is no header.
+  const Table& checks = sink.tables[1];
+  EXPECT_EQ(checks.columns, (std::vector<std::string>{"Column 1", "Column 2", "Column 3"}));
+  ASSERT_EQ(checks.rows.size(), 10u);
+  const Rows rows = KindsAndTexts(checks);
+  EXPECT_EQ(rows[0],
+            (Rows::value_type{{K::kBoolean, "true"}, {K::kBoolean, "false"}, {K::kText, "x"}}));
+  EXPECT_EQ(rows[1],
+            (Rows::value_type{{K::kInteger, "1"}, {K::kInteger, "7"}, {K::kBoolean, "true"}}));
+  EXPECT_EQ(checks.rows[0][0].integer, 1);
+  EXPECT_EQ(checks.rows[0][1].integer, 0);
+  // Each error code: its text in the first column, the error cell next to it.
+  const char* const errors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
+                                "#NAME?", "#NUM!",   "#N/A",    "#ERROR"};
+  for (std::size_t i = 0; i < std::size(errors); ++i) {
+    EXPECT_EQ(rows[2 + i][0], (std::pair<K, std::string>{K::kText, errors[i]}));
+    EXPECT_EQ(rows[2 + i][1], (std::pair<K, std::string>{K::kText, errors[i]}));
+  }
+}
+
+// BIFF 2 and 3 lay a BOOLERR record out each its own way.
+TEST(ReadWorkbook, BooleansOfOlderVersions) {
+  using K = Cell::Kind;
+  using Rows = std::vector<std::vector<std::pair<K, std::string>>>;
+  const struct {
+    const char* file;
+    int version;
+  } cases[] = {{"biff2_booleans.xls", 2}, {"biff3_booleans.xls", 3}};
+  for (const auto& c : cases) {
+    Recorder sink;
+    const auto read = Read(Fixture(c.file), sink);
+    ASSERT_TRUE(read.ok()) << c.file << ": " << read.message;
+    EXPECT_EQ(read.biffVersion, c.version) << c.file;
+    ASSERT_EQ(sink.tables.size(), 1u) << c.file;
+    EXPECT_EQ(KindsAndTexts(sink.tables[0]), (Rows{{{K::kNumber, "2.5"},
+                                                    {K::kBoolean, "true"},
+                                                    {K::kBoolean, "false"},
+                                                    {K::kText, "#N/A"}}}))
+        << c.file;
+  }
 }
 
 TEST(ReadWorkbook, SheetProtectionKeepsNothingFromBeingRead) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "readers/table_values.h"
 
@@ -714,6 +715,64 @@ class CellPlaces {
   std::vector<std::uint64_t> places_;  // row << 16 | column
 };
 
+// --- booleans and errors ---------------------------------------------------------------
+
+// The BOOLERR cells of each sheet, which FreeXL hands on as the integers 1
+// and 0: TRUE and FALSE, or an error such as #N/A (as 1; #NULL! as 0).
+class FlaggedCells {
+ public:
+  struct Entry {
+    std::uint32_t place = 0;  // row << 16 | column
+    std::uint8_t value = 0;   // the boolean, or the error's code
+    bool error = false;
+  };
+
+  // A BOOLERR record's body, in the sheet FreeXL numbers `sheet`.
+  void Record(int version, std::size_t sheet, const unsigned char* b, std::size_t length) {
+    // BIFF 2: row, column, three bytes of attributes, the value, the flag;
+    // later: row, column, XF, the value, the flag.
+    const std::size_t valueAt = version == 2 ? 7 : 6;
+    if (length < valueAt + 2) return;  // FreeXL reads its value from elsewhere
+    if (sheet >= sheets_.size()) sheets_.resize(sheet + 1);
+    sheets_[sheet].push_back(
+        {std::uint32_t{U16(b)} << 16 | U16(b + 2), b[valueAt], b[valueAt + 1] != 0});
+  }
+
+  void Finish() {
+    for (auto& cells : sheets_)
+      std::stable_sort(cells.begin(), cells.end(),
+                       [](const Entry& a, const Entry& b) { return a.place < b.place; });
+  }
+
+  // The cells of one row of a sheet, by column.
+  std::pair<const Entry*, const Entry*> Row(std::size_t sheet, std::uint32_t row) const {
+    if (sheet >= sheets_.size() || row > 0xFFFF) return {nullptr, nullptr};
+    const auto& cells = sheets_[sheet];
+    const auto byPlace = [](const Entry& e, std::uint64_t place) { return e.place < place; };
+    const auto first =
+        std::lower_bound(cells.begin(), cells.end(), std::uint64_t{row} << 16, byPlace);
+    const auto last = std::lower_bound(first, cells.end(), (std::uint64_t{row} + 1) << 16, byPlace);
+    return {cells.data() + (first - cells.begin()), cells.data() + (last - cells.begin())};
+  }
+
+ private:
+  std::vector<std::vector<Entry>> sheets_;  // by FreeXL's index of the sheet
+};
+
+// Excel's text of an error cell's code.
+std::string ErrorText(std::uint8_t code) {
+  switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2A: return "#N/A";
+    default: return "#ERROR";
+  }
+}
+
 // --- the records ------------------------------------------------------------------------
 
 constexpr std::size_t kFreeXlRecordBytes = 8224;  // FreeXL's record buffer
@@ -741,6 +800,9 @@ class SheetSizes {
   void Dimension() {
     if (active_ < sheets_.size()) sheets_[active_].sized = true;
   }
+  // The sheet FreeXL puts the cells of the present part in, by its index;
+  // SIZE_MAX for none.
+  std::size_t Active() const { return active_; }
   bool Sound() const {
     for (std::size_t i = 0; i < sheets_.size(); ++i)
       if (!sheets_[i].sized && i != active_) return false;
@@ -759,8 +821,8 @@ class SheetSizes {
 
 // Walks the workbook stream's records as far as FreeXL will: the version, a
 // password, the cells the sheets claim, the texts FreeXL reads from them, and
-// the end of each part.
-std::optional<Failure> WalkRecords(StreamReader& stream, int& version) {
+// the end of each part; and the BOOLERR cells of each sheet.
+std::optional<Failure> WalkRecords(StreamReader& stream, int& version, FlaggedCells& flagged) {
   std::vector<unsigned char> body;
   RecordTexts texts;
   DateCells dates;
@@ -769,6 +831,7 @@ std::optional<Failure> WalkRecords(StreamReader& stream, int& version) {
   bool legacySheetMade = false;  // FreeXL has made the sheet of a BIFF 2 to 4 stream
   SheetSizes sizes;
   bool freeXlStopped = false;
+  bool legacyEnded = false;  // FreeXL reads a BIFF 2 to 4 stream up to its first EOF
   int depth = 0;
   bool first = true;
   int parts = 0;  // BOF records at the top level: the globals, then a sheet each
@@ -824,6 +887,14 @@ std::optional<Failure> WalkRecords(StreamReader& stream, int& version) {
     if (!legacy && ((type == 0x0000 && length == 0) || length > kFreeXlRecordBytes))
       freeXlStopped = true;
     if (!legacy && !freeXlStopped && type == 0x0085 && length >= 4) sizes.Sheet(U32(b));
+    if (type == (version == 2 ? 0x0005 : 0x0205)) {
+      // BIFF 2 to 4 have one sheet; in BIFF 5 and 8 the cells go to the
+      // sheet FreeXL selected at the part's BOF, if any.
+      if (legacy && !legacyEnded)
+        flagged.Record(version, 0, b, length);
+      else if (!legacy && !freeXlStopped && sizes.Active() != SIZE_MAX)
+        flagged.Record(version, sizes.Active(), b, length);
+    }
     if (bof) {
       if (++depth == 1) {
         ++parts;
@@ -837,6 +908,7 @@ std::optional<Failure> WalkRecords(StreamReader& stream, int& version) {
       continue;
     }
     if (type == 0x000A) {  // EOF
+      legacyEnded = legacy;
       if (depth == 0) continue;
       if (depth == 1)
         if (auto failure = places.EndPart()) return failure;
@@ -895,6 +967,7 @@ std::optional<Failure> WalkRecords(StreamReader& stream, int& version) {
   if (!sizes.Sound())
     return Damaged("not a workbook FreeXL can read: a sheet does not give its size");
   if (auto failure = texts.Finish()) return failure;
+  flagged.Finish();
   return dates.Finish(version);
 }
 
@@ -1067,7 +1140,8 @@ WorkbookRead ReadWorkbook(const std::string& hostPath, TableSink& sink) {
     return fail(OtherKind(head));
   }
   StreamReader stream(file, std::move(extents), streamSize);
-  if (auto failure = WalkRecords(stream, read.biffVersion)) return fail(*failure);
+  FlaggedCells flagged;
+  if (auto failure = WalkRecords(stream, read.biffVersion, flagged)) return fail(*failure);
 
   // FreeXL reads it all at once; the sink then gets it a row at a time.
   Handle xl;
@@ -1117,6 +1191,21 @@ WorkbookRead ReadWorkbook(const std::string& hostPath, TableSink& sink) {
         FreeXL_CellValue value{};
         if (freexl_get_cell_value(xl.xl, r, c, &value) == FREEXL_OK)
           row[c] = CellOf(value, read.dates1904);
+      }
+      // What FreeXL made integers of: booleans and errors.
+      const auto [first, last] = flagged.Row(i, r);
+      for (const auto* e = first; e != last; ++e) {
+        const std::uint32_t c = e->place & 0xFFFF;
+        if (c >= row.size() || row[c].kind != Cell::Kind::kInteger) continue;
+        Cell cell;
+        if (e->error) {
+          cell.kind = Cell::Kind::kText;
+          cell.text = ErrorText(e->value);
+        } else {
+          cell.kind = Cell::Kind::kBoolean;
+          cell.integer = e->value != 0 ? 1 : 0;
+        }
+        row[c] = std::move(cell);
       }
     };
     std::vector<Column> columns;

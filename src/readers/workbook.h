@@ -19,8 +19,15 @@
 // stream has room for. Only a file that passes all of it is opened with
 // FreeXL.
 //
-// Cells are typed as FreeXL hands them. FreeXL gives no booleans: TRUE and
-// FALSE come as the integers 1 and 0 (and an error cell such as #N/A as 1).
+// Cells are typed as FreeXL hands them, but for booleans and errors. FreeXL
+// gives no booleans: a BOOLERR record's TRUE and FALSE come as the integers 1
+// and 0, and an error cell such as #N/A as 1 (#NULL! as 0). So the reader's
+// own walk of the records notes each sheet's BOOLERR cells (in BIFF 5 and 8
+// by the sheet whose BOUNDSHEET names the BOF they follow, as FreeXL numbers
+// the sheets), and the integer FreeXL gives at such a place becomes a
+// boolean, or for an error the text Excel shows ("#N/A", "#DIV/0!" ...;
+// "#ERROR" for a code Excel does not have). A boolean is not text: a first
+// row holding one is no header.
 // It writes a date cell as its own text, counting every fourth year a leap
 // year (so it has a 2100-02-29); the reader turns that text back into the
 // serial number of the workbook's date system and writes the date with

@@ -80,6 +80,8 @@ expect_line simple2003.xls "Cell1,Cell2,Cell3,,,23:34:04"                       
 expect_line datetime2003.xls "2007-11-06T16:28:00,22"
 expect_line oocalc_simple97.xls "A,B,2,4.2,11:00:00,2011-08-21T10:23:45,1967-03-11"
 expect_line testcase1.xls "2172515,Candelo,Candelo,\"Candelo,Kandelo,Кандело\",-36.76667,149.68333,P,PPL,AU,,2,10550,,,895,,152,Australia/Sydney,2011-08-08"
+expect_line testbool.xls "val1,false,1,2.3"                                     # booleans
+expect_line testbool.xls "val2,true,2,3.4"
 
 if ((failed)); then
   echo "$report" >&2

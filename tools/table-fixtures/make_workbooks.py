@@ -75,6 +75,15 @@ make alike).
 sheet_protected.xls is a sound workbook whose sheet is protected with a
 password (xlwt's PROTECT and PASSWORD records): that keeps a sheet from being
 edited, not from being read.
+
+booleans.xls is a sound workbook of two sheets with TRUE, FALSE and error
+cells (BOOLERR records), some at places where the other sheet holds a
+number, and each of Excel's error codes and one it does not have (see
+booleans_book below).
+
+biff2_booleans.xls and biff3_booleans.xls are one-sheet BIFF 2 and BIFF 3
+streams written here record by record (xlwt writes BIFF 8 only): a number,
+TRUE, FALSE and #N/A, each version with its own BOOLERR layout.
 """
 
 import datetime
@@ -191,6 +200,68 @@ def sheet_protected_book():
     write_row(sheet, 0, ["station", "depth"])
     write_row(sheet, 1, ["S1", 3])
     return book
+
+
+ERROR_CODES = [
+    ("#NULL!", 0x00),
+    ("#DIV/0!", 0x07),
+    ("#VALUE!", 0x0F),
+    ("#REF!", 0x17),
+    ("#NAME?", 0x1D),
+    ("#NUM!", 0x24),
+    ("#N/A", 0x2A),
+    ("#ERROR", 0x55),  # no code of Excel's
+]
+
+
+def error_cell(sheet, r, c, code):
+    cell = xlwt.Cell.ErrorCell(r, c, 0x0F, 0)  # xlwt checks the code: set it after
+    cell.number = code
+    sheet.row(r).insert_cell(c, cell)
+
+
+def booleans_book():
+    """Flags: a header, then TRUE at (1, 1) and 7 at (1, 2). Checks: a first
+    row of booleans (so no header), 7 at (1, 1) and TRUE at (1, 2), then a
+    row for each error code: its text, then the error cell."""
+    book = xlwt.Workbook(encoding="utf-8")
+    flags = book.add_sheet("Flags")
+    write_row(flags, 0, ["station", "ok", "reading"])
+    write_row(flags, 1, ["S1", True, 7])
+    write_row(flags, 2, ["S2", False, 0])
+    flags.write(3, 0, "S3")
+    error_cell(flags, 3, 1, 0x2A)
+    flags.write(3, 2, 1)
+    checks = book.add_sheet("Checks")
+    write_row(checks, 0, [True, False, "x"])
+    write_row(checks, 1, [1, 7, True])
+    for r, (text, code) in enumerate(ERROR_CODES, start=2):
+        checks.write(r, 0, text)
+        error_cell(checks, r, 1, code)
+    return book
+
+
+def legacy_booleans(version):
+    """A BIFF 2 or 3 worksheet: 2.5, TRUE, FALSE, #N/A in its one row."""
+    def record(rtype, body):
+        return struct.pack("<HH", rtype, len(body)) + body
+
+    if version == 2:
+        bof = record(0x0009, struct.pack("<HH", 0x0002, 0x0010))
+        dimension = record(0x0000, struct.pack("<HHHH", 0, 1, 0, 4))
+        number = record(0x0003, struct.pack("<HH3sd", 0, 0, b"\0\0\0", 2.5))
+
+        def boolerr(c, value, error):
+            return record(0x0005, struct.pack("<HH3sBB", 0, c, b"\0\0\0", value, error))
+    else:
+        bof = record(0x0209, struct.pack("<HHH", 0x0000, 0x0010, 0))
+        dimension = record(0x0200, struct.pack("<HHHHH", 0, 1, 0, 4, 0))
+        number = record(0x0203, struct.pack("<HHHd", 0, 0, 0x0F, 2.5))
+
+        def boolerr(c, value, error):
+            return record(0x0205, struct.pack("<HHHBB", 0, c, 0x0F, value, error))
+    return b"".join([bof, dimension, number, boolerr(1, 1, 0), boolerr(2, 0, 0),
+                     boolerr(3, 0x2A, 1), record(0x000A, b"")])
 
 
 def large_book(rows):
@@ -572,6 +643,9 @@ def main(argv):
     write(folder, "sheets.xls", compound(biff_stream(sheets_book())))
     write(folder, "sheet_protected.xls", compound(biff_stream(sheet_protected_book())))
     write(folder, "continued_strings.xls", compound(biff_stream(continued_strings_book())))
+    write(folder, "booleans.xls", compound(biff_stream(booleans_book())))
+    write(folder, "biff2_booleans.xls", legacy_booleans(2))
+    write(folder, "biff3_booleans.xls", legacy_booleans(3))
 
     # The stream starts at 512 (after the header): cut inside it.
     write(folder, "truncated.xls", values_doc[:512 + len(values) // 2])
