@@ -254,11 +254,11 @@ void ExpectCell(const Cell& cell, const std::string& type, const Json& want,
 }
 
 // The user tables of `database` against `expected`, in order, every cell.
-void ExpectTables(const std::string& database, const std::string& expected) {
+void ExpectTables(const std::string& database, const std::string& expected, int jetVersion = 4) {
   Recorder sink;
   const auto read = tables::ReadDatabase(Fixture(database), sink);
   ASSERT_TRUE(read.ok()) << read.message;
-  EXPECT_EQ(read.jetVersion, 4);
+  EXPECT_EQ(read.jetVersion, jetVersion);
   const Json want = ExpectedOf(expected);
   const auto& wantTables = want["tables"].array;
   ASSERT_EQ(sink.tables.size(), wantTables.size());
@@ -299,6 +299,23 @@ TEST(ReadDatabase, ValuesReadBackAsTheMakerWroteThem) {
 
 TEST(ReadDatabase, RowsOverManyDataPages) {
   ExpectTables("many_pages.mdb", "many_pages.expected.json");
+}
+
+// An Access 97 file: 2 KB pages, Jet 3's definitions and rows, text and
+// memos as bytes of the code page its header names (1252), read as UTF-8
+// whatever libmdb's environment says.
+TEST(ReadDatabase, Jet3ValuesReadFromTheirCodePage) {
+  ExpectTables("values_jet3.mdb", "values_jet3.expected.json", 3);
+  ::setenv("MDB_JET3_CHARSET", "KOI8-R", 1);
+  Recorder sink;
+  const auto read = tables::ReadDatabase(Fixture("values_jet3.mdb"), sink);
+  ::unsetenv("MDB_JET3_CHARSET");
+  ASSERT_TRUE(read.ok()) << read.message;
+  ASSERT_EQ(sink.tables.size(), 1u);
+  ASSERT_EQ(sink.tables[0].rows.size(), 5u);
+  EXPECT_EQ(sink.tables[0].rows[0][5].text, "Gießen");
+  EXPECT_EQ(sink.tables[0].rows[1][5].text, "€ 12");
+  EXPECT_EQ(sink.tables[0].rows[1][6].text, "naïve ‰ «»");
 }
 
 // What the expected file says in general, here in particular.

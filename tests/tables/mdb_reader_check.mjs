@@ -4,7 +4,8 @@
 //
 // Usage: node mdb_reader_check.mjs DATA_DIR [DEMO_DIR LARGE_MDB ROWS]
 //
-//   every DATA_DIR/NAME.mdb with a NAME.expected.json beside it must hold
+//   every DATA_DIR/NAME.mdb with a NAME.expected.json beside it (among
+//   them values.mdb, many_pages.mdb and the Jet 3 values_jet3.mdb) must hold
 //   exactly those tables, columns and values; the damaged fixtures must be
 //   refused (or at least not read as the sound file they came from); with
 //   DEMO_DIR, the demo disc's two databases must hold their two tables of 12
@@ -183,9 +184,11 @@ function checkLarge(file, rows) {
 
 const [dataDir, demoDir, largeFile, largeRows] = process.argv.slice(2);
 const sound = readdirSync(dataDir).filter((f) => f.endsWith(".expected.json")).sort();
-if (!sound.includes("values.expected.json")) {
-  console.log(`FAIL: no values.expected.json in ${dataDir}`);
-  process.exit(1);
+for (const required of ["values.expected.json", "many_pages.expected.json", "values_jet3.expected.json"]) {
+  if (!sound.includes(required)) {
+    console.log(`FAIL: no ${required} in ${dataDir}`);
+    process.exit(1);
+  }
 }
 for (const json of sound) {
   const mdb = path.join(dataDir, json.replace(/\.expected\.json$/, ".mdb"));

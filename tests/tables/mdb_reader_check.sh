@@ -4,8 +4,9 @@
 # Reads the database fixtures of DATA_DIR (tests/data/tables), the demo
 # disc's two databases and a large database written for the run with
 # mdb-reader (mdb_reader_check.mjs), a reader written apart from mdbtools.
-# First checks that the committed fixtures and demo databases are what
-# tools/table-fixtures/make_databases.py writes now. The npm packages come
+# First checks that the committed fixtures (the Jet 3 values_jet3.mdb among
+# them) and demo databases are what tools/table-fixtures/make_databases.py
+# writes now. The npm packages come
 # from the committed lock file, installed into MODULES_DIR.
 # Exit 77 (skipped) when node, npm or python3 is missing, unless the test
 # command requires every tool (TESSEL_REQUIRE_TOOLS).

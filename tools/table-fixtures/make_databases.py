@@ -19,9 +19,9 @@ Survey: "TillSampleForms" (a field form a site: Memo notes, a Boolean
 "Analysis cost" in Currency), twelve rows each, the sites and analyses those
 of the regional workbook make_workbooks.py --demo writes beside them.
 
-Standard library only: a small writer of Access 2000 (Jet 4) databases of our
-own. It writes tables, their rows and the catalog; no indexes, queries,
-relationships, properties or passwords, and no Jet 3 (Access 97) files.
+Standard library only: a small writer of Access 2000 (Jet 4) and Access 97
+(Jet 3) databases of our own. It writes tables, their rows and the catalog;
+no indexes, queries, relationships, properties or passwords.
 
 The sound databases:
 
@@ -41,6 +41,12 @@ The sound databases:
   values.expected.json what a reader must find in values.mdb (see below)
   many_pages.mdb       "Readings": 2,000 rows over many data pages
   many_pages.expected.json  the same for many_pages.mdb
+  values_jet3.mdb      a Jet 3 (Access 97) database, "Samples3": Long
+                       Integer, Double, Date/Time, Currency, Boolean, Text
+                       and Memo, text in Windows-1252 ("Gießen", "€ 12",
+                       "naïve", "<5"), dates before 1900, NULLs, memos kept
+                       in the row
+  values_jet3.expected.json  the same for values_jet3.mdb
 
 The damaged ones:
 
@@ -133,10 +139,30 @@ fields named are those of mdbtools' HACKING.md):
   tables flag 0x80000000); each linked table (type 6, Database the linked
   file, ForeignName its table there).
 
+Jet 3 (database_bytes(..., version=3)) differs from the above in:
+
+  pages    2048 bytes. The header page has version 0 at 0x14 and 126 bytes
+           masked from 0x18: code page 1252 at 0x3C, sort order 0x0409 at
+           0x3A, a 20-byte password area at 0x42, no creation date.
+  data page  no four unknown bytes: the row count at 8, the row offsets
+           from 10.
+  row      the column count, eod, the variable columns' offsets and their
+           count one byte each. A row is kept under 256 bytes, so it has no
+           jump table (a longer one is refused).
+  table definition  "VC" at offset 2 in place of the free space; the 35-byte
+           block (tdef_len, num_rows, autonumber, table type, max_cols,
+           num_var_cols, num_cols, num_idx, num_real_idx, used_pages,
+           free_pages); 18 bytes a column: type, column number, offset_V,
+           column number, sort order 0x0409 and code page 1252 (0x04E4) for
+           Text and Memo, two zero bytes, flags, offset_F, col_len (Text
+           255); names in the code page with a one-byte length.
+  Text and Memo  bytes of code page 1252 (a character it lacks is an
+           error); a chain's rows hold up to 2,032 bytes.
+
 Python API: Column(name, kind, compressed=False), Table(name, columns, rows,
 system=False, compressed=False), Linked(name, database, foreign_name);
-database_bytes(tables, linked=()) gives the file; expected(tables, linked)
-the expected-values dictionary.
+database_bytes(tables, linked=(), version=4) gives the file (version=3 for
+Jet 3); expected(tables, linked) the expected-values dictionary.
 """
 
 import datetime
@@ -149,7 +175,9 @@ import random
 import struct
 import sys
 
-PAGE = 4096
+PAGE = 4096  # Jet 4's page; Jet 3's is JET3_PAGE
+JET3_PAGE = 2048
+JET3_CODE_PAGE = 1252
 
 BOOLEAN, BYTE, INTEGER, LONG, CURRENCY, SINGLE, DOUBLE, DATETIME = range(1, 9)
 BINARY, TEXT, OLE, MEMO = 0x09, 0x0A, 0x0B, 0x0C
@@ -165,7 +193,6 @@ FIXED_FORMAT = {BYTE: "<B", INTEGER: "<h", LONG: "<i", CURRENCY: "<q", SINGLE: "
                 DOUBLE: "<d", DATETIME: "<d"}
 TEXT_LENGTH = 510  # bytes: 255 characters
 INLINE_LONG_VALUE = 64  # memo and OLE values up to this many bytes stay in the row
-CHAIN_CHUNK = PAGE - 14 - 2 - 4
 MAX_ROWS_PER_PAGE = 255
 SORT_GENERAL = 0x0409
 EPOCH = datetime.date(1899, 12, 30)
@@ -270,16 +297,19 @@ def text_bytes(text, compressed):
 # --- pages ------------------------------------------------------------------
 
 class DataPage:
-    """A data page being filled, rows from its end down."""
+    """A data page being filled, rows from its end down. Jet 4's header is
+    14 bytes (four unknown ones after the owner), Jet 3's 10."""
 
-    def __init__(self, number, owner):
+    def __init__(self, number, owner, version=4):
         self.number = number
         self.owner = owner  # the table definition's page, or b"LVAL"
         self.rows = []
+        self.size = JET3_PAGE if version == 3 else PAGE
+        self.header = 10 if version == 3 else 14
 
     def room(self):
-        used = 14 + sum(len(r) + 2 for r in self.rows)
-        return PAGE - used
+        used = self.header + sum(len(r) + 2 for r in self.rows)
+        return self.size - used
 
     def fits(self, row):
         return len(self.rows) < MAX_ROWS_PER_PAGE and len(row) + 2 <= self.room()
@@ -289,30 +319,40 @@ class DataPage:
         return self.number << 8 | (len(self.rows) - 1)
 
     def bytes(self):
-        page = bytearray(PAGE)
+        page = bytearray(self.size)
         owner = self.owner if isinstance(self.owner, bytes) else struct.pack("<I", self.owner)
-        struct.pack_into("<BBH4sIH", page, 0, 1, 1, self.room(), owner, 0, len(self.rows))
-        end = PAGE
+        struct.pack_into("<BBH4s", page, 0, 1, 1, self.room(), owner)
+        struct.pack_into("<H", page, self.header - 2, len(self.rows))
+        end = self.size
         for i, row in enumerate(self.rows):
             start = end - len(row)
             page[start:end] = row
-            struct.pack_into("<H", page, 14 + 2 * i, start)
+            struct.pack_into("<H", page, self.header + 2 * i, start)
             end = start
         return bytes(page)
 
 
 class Writer:
-    def __init__(self):
+    def __init__(self, version=4):
+        self.version = version
+        self.page_size = JET3_PAGE if version == 3 else PAGE
         self.pages = {}  # number -> bytes or DataPage
         self.count = 0
         self.lval = None
+
+    def page(self, number, owner):
+        return DataPage(number, owner, self.version)
+
+    def text(self, text):
+        """Text and memo values: UCS-2LE (Jet 4), bytes of the code page (Jet 3)."""
+        return text.encode("cp%d" % JET3_CODE_PAGE) if self.version == 3 else ucs2(text)
 
     def allocate(self):
         self.count += 1
         return self.count - 1
 
     def data_page(self, owner):
-        page = DataPage(self.allocate(), owner)
+        page = self.page(self.allocate(), owner)
         self.pages[page.number] = page
         return page
 
@@ -324,12 +364,14 @@ class Writer:
             raise ValueError("long value of %d bytes" % len(data))
         if len(data) <= INLINE_LONG_VALUE:
             return struct.pack("<III", len(data) | 0x80 << 24, 0, 0) + data
-        if len(data) <= PAGE - 14 - 2:
+        header = 10 if self.version == 3 else 14
+        if len(data) <= self.page_size - header - 2:
             if self.lval is None or not self.lval.fits(data):
                 self.lval = self.data_page(b"LVAL")
             pointer = self.lval.add(data)
             return struct.pack("<III", len(data) | 0x40 << 24, pointer, 0)
-        chunks = [data[i:i + CHAIN_CHUNK] for i in range(0, len(data), CHAIN_CHUNK)]
+        chunk = self.page_size - header - 2 - 4
+        chunks = [data[i:i + chunk] for i in range(0, len(data), chunk)]
         pages = [self.data_page(b"LVAL") for _ in chunks]
         for k, (page, chunk) in enumerate(zip(pages, chunks)):
             following = pages[k + 1].number << 8 if k + 1 < len(pages) else 0
@@ -361,17 +403,22 @@ class Writer:
                 if value is None:
                     data = b""
                 elif column.kind == TEXT:
-                    data = text_bytes(value, table.compressed)
-                    if len(data) > TEXT_LENGTH:
+                    if self.version == 3:
+                        data = self.text(value)
+                    else:
+                        data = text_bytes(value, table.compressed)
+                    if len(data) > (255 if self.version == 3 else TEXT_LENGTH):
                         raise ValueError("%s.%s: text over 255 characters" % (table.name, column.name))
                 elif column.kind == BINARY:
                     data = bytes(value)
                 elif column.kind == MEMO:
-                    data = self.long_value(ucs2(value))
+                    data = self.long_value(self.text(value))
                 else:  # OLE
                     data = self.long_value(bytes(value))
                 var_data.append(data)
-        out = bytearray(struct.pack("<H", len(columns))) + fixed
+        # Jet 4's counts and offsets take two bytes, Jet 3's one.
+        field = "<B" if self.version == 3 else "<H"
+        out = bytearray(struct.pack(field, len(columns))) + fixed
         if layout.var_count == 0:
             return bytes(out + mask)
         offsets = []
@@ -381,10 +428,13 @@ class Writer:
         eod = len(out)
         if eod > 0xFFFF:
             raise ValueError("row too long")
-        out += struct.pack("<H", eod)
+        if self.version == 3 and eod + len(offsets) + 2 + len(mask) > 255:
+            # Its offsets would need Jet 3's jump table, which is not written.
+            raise ValueError("%s: a Jet 3 row over 255 bytes" % table.name)
+        out += struct.pack(field, eod)
         for offset in reversed(offsets):
-            out += struct.pack("<H", offset)
-        out += struct.pack("<H", len(offsets)) + mask
+            out += struct.pack(field, offset)
+        out += struct.pack(field, len(offsets)) + mask
         return bytes(out)
 
     def write_rows(self, table, layout, tdef_page):
@@ -392,7 +442,7 @@ class Writer:
         page = None
         for values in table.rows:
             row = self.row(table, layout, values)
-            if len(row) + 2 > PAGE - 14:
+            if len(row) + 2 > self.page(0, 0).room():
                 raise ValueError("%s: a row of %d bytes" % (table.name, len(row)))
             if page is None or not page.fits(row):
                 page = self.data_page(tdef_page)
@@ -428,7 +478,46 @@ def usage_map(pages, minimum_bits=59 * 8, set_bits=True):
     return struct.pack("<BI", 0, start) + bytes(bitmap)
 
 
-def table_definition(table, layout, num_rows, used_pointer, free_pointer):
+def jet3_table_definition(table, layout, num_rows, used_pointer, free_pointer):
+    """Jet 3's: the 35-byte block, 18 bytes a column, names in the code page
+    with a one-byte length."""
+    columns = table.columns
+    body = bytearray()
+    body += struct.pack("<III", 0, num_rows, 0)  # tdef_len (below), rows, next autonumber
+    body += struct.pack("<BHHHIIII", 0x53 if table.system else 0x4E, len(columns),
+                        layout.var_count, len(columns), 0, 0, used_pointer, free_pointer)
+    for number, column in enumerate(columns):
+        textual = column.kind in (TEXT, MEMO)
+        if column.kind == BOOLEAN:
+            length = 1
+        elif column.fixed:
+            length = FIXED_SIZE[column.kind]
+        elif column.kind in (TEXT, BINARY):
+            length = 255
+        else:
+            length = 0
+        body += struct.pack("<BHHHHHHBHH", column.kind, number,
+                            layout.var_index.get(number, 0), number,
+                            SORT_GENERAL if textual else 0,
+                            JET3_CODE_PAGE if textual else 0, 0,
+                            0x03 if column.fixed else 0x02,
+                            layout.fixed_offset.get(number, 0), length)
+    for column in columns:
+        name = column.name.encode("cp%d" % JET3_CODE_PAGE)
+        body += struct.pack("<B", len(name)) + name
+    body += b"\xff\xff"
+    struct.pack_into("<I", body, 0, len(body))
+    if 8 + len(body) > JET3_PAGE:
+        raise ValueError("%s: table definition over one page" % table.name)
+    page = bytearray(JET3_PAGE)
+    struct.pack_into("<BB2sI", page, 0, 2, 1, b"VC", 0)
+    page[8:8 + len(body)] = body
+    return bytes(page)
+
+
+def table_definition(table, layout, num_rows, used_pointer, free_pointer, version=4):
+    if version == 3:
+        return jet3_table_definition(table, layout, num_rows, used_pointer, free_pointer)
     columns = table.columns
     body = bytearray()
     body += struct.pack("<II", 0, 0)  # tdef_len (below), unknown
@@ -465,16 +554,21 @@ def table_definition(table, layout, num_rows, used_pointer, free_pointer):
     return bytes(page)
 
 
-def header_page():
-    plain = bytearray(PAGE)
+def header_page(version=4):
+    jet3 = version == 3
+    plain = bytearray(JET3_PAGE if jet3 else PAGE)
     plain[0:4] = b"\x00\x01\x00\x00"
     plain[4:20] = b"Standard Jet DB\x00"
-    struct.pack_into("<I", plain, 0x14, 1)
-    struct.pack_into("<HI", plain, 0x3C, 1252, 0)
-    struct.pack_into("<I", plain, 0x6E, SORT_GENERAL)
-    struct.pack_into("<d", plain, 0x72, 0.0)
-    stream = rc4(HEADER_KEY, 128)
-    for i in range(128):
+    struct.pack_into("<I", plain, 0x14, 0 if jet3 else 1)
+    struct.pack_into("<HI", plain, 0x3C, JET3_CODE_PAGE if jet3 else 1252, 0)
+    if jet3:
+        struct.pack_into("<H", plain, 0x3A, SORT_GENERAL)
+    else:
+        struct.pack_into("<I", plain, 0x6E, SORT_GENERAL)
+        struct.pack_into("<d", plain, 0x72, 0.0)
+    masked = 126 if jet3 else 128
+    stream = rc4(HEADER_KEY, masked)
+    for i in range(masked):
         plain[0x18 + i] ^= stream[i]
     return bytes(plain)
 
@@ -502,12 +596,15 @@ def catalog_row(id_, parent, name, type_, flags, database=None, foreign_name=Non
             signed32(flags), database, connect, foreign_name, None, None, None, None, None, None]
 
 
-def database_bytes(tables, linked=(), *, claim_rows=None, claim_pages=None):
-    """The whole file. claim_rows/claim_pages ({table name: n}) make a table
-    definition claim more than it holds (for the damaged fixtures)."""
+def database_bytes(tables, linked=(), *, version=4, claim_rows=None, claim_pages=None):
+    """The whole file, Jet 4 or (version=3) Jet 3. claim_rows/claim_pages
+    ({table name: n}) make a table definition claim more than it holds (for
+    the damaged fixtures)."""
+    if version not in (3, 4):
+        raise ValueError("Jet version %r" % version)
     claim_rows = claim_rows or {}
     claim_pages = claim_pages or {}
-    w = Writer()
+    w = Writer(version)
     for _ in range(3):
         w.allocate()  # header, global map, catalog definition
     catalog = Table("MSysObjects", CATALOG_COLUMNS, [], system=True)
@@ -539,7 +636,7 @@ def database_bytes(tables, linked=(), *, claim_rows=None, claim_pages=None):
     # The usage maps, two rows a table, on the pages kept for them.
     pointers = {}
     map_page_iter = iter(map_pages)
-    page = DataPage(next(map_page_iter), 0)
+    page = w.page(next(map_page_iter), 0)
     for t in every:
         pages = data_pages[id(t)]
         used = usage_map(pages)
@@ -550,20 +647,21 @@ def database_bytes(tables, linked=(), *, claim_rows=None, claim_pages=None):
         for row in (used, free):
             if not page.fits(row):
                 w.pages[page.number] = page
-                page = DataPage(next(map_page_iter), 0)
+                page = w.page(next(map_page_iter), 0)
             both.append(page.add(row))
         pointers[id(t)] = both
     w.pages[page.number] = page
     for number in map_pages:
-        w.pages.setdefault(number, DataPage(number, 0))
+        w.pages.setdefault(number, w.page(number, 0))
 
     for t in every:
         rows = claim_rows.get(t.name, len(t.rows))
-        w.pages[tdef[id(t)]] = table_definition(t, layouts[id(t)], rows, *pointers[id(t)])
+        w.pages[tdef[id(t)]] = table_definition(t, layouts[id(t)], rows, *pointers[id(t)],
+                                                version=version)
 
-    w.pages[0] = header_page()
+    w.pages[0] = header_page(version)
     total = w.count
-    global_map = DataPage(1, 0)
+    global_map = w.page(1, 0)
     global_map.add(usage_map(list(range(total)), minimum_bits=0))
     w.pages[1] = global_map
 
@@ -706,6 +804,23 @@ def notes_table():
 def aces_table():
     columns = [Column("ObjectId", LONG), Column("ACM", LONG), Column("FInheritable", BOOLEAN)]
     return Table("MSysACEs", columns, [], system=True)
+
+
+def samples3_table():
+    """Jet 3's values: text and memo in Windows-1252."""
+    columns = [Column("ID", LONG), Column("Reading", DOUBLE), Column("Sampled", DATETIME),
+               Column("Cost", CURRENCY), Column("Checked", BOOLEAN), Column("Remark", TEXT),
+               Column("Notes", MEMO)]
+    dt = datetime.datetime
+    rows = [
+        [1, 0.1, datetime.date(1998, 7, 15), D("12.3456"), True, "Gießen",
+         "Short memo: Gießen, 12 € a sample."],
+        [2, -2.5, datetime.date(1850, 3, 1), D("-0.0001"), False, "€ 12", "naïve ‰ «»"],
+        [3, 1.5e-7, dt(1899, 12, 29, 6, 0), D("922337203685477.5807"), True, "naïve", ""],
+        [4, 412001.0, dt(1998, 7, 15, 8, 30), D("5"), False, "<5", None],
+        [5, None, None, None, False, None, None],
+    ]
+    return Table("Samples3", columns, rows)
 
 
 def values_database():
@@ -875,6 +990,9 @@ def main(argv):
     many = [many_pages_table()]
     write(folder, "many_pages.mdb", database_bytes(many))
     write(folder, "many_pages.expected.json", expected_json(many))
+    jet3 = [samples3_table()]
+    write(folder, "values_jet3.mdb", database_bytes(jet3, version=3))
+    write(folder, "values_jet3.expected.json", expected_json(jet3))
 
     write(folder, "catalog_zeros.mdb", values[:2 * PAGE] + bytes(PAGE) + values[3 * PAGE:])
     pages = len(values) // PAGE
