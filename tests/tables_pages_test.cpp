@@ -145,7 +145,7 @@ TEST(TablesPages, ASheetsPageShowsItsValuesExactly) {
                         "<td class=\"num\"></td><td class=\"num\">0</td>"))
       << page;
   EXPECT_TRUE(Has(page, "<tr><th scope=\"row\">value</th><td>mixed: number, text, date, date and "
-                        "time, time</td><td class=\"num\">9</td><td class=\"num\">8</td>"
+                        "time, time, yes/no</td><td class=\"num\">7</td><td class=\"num\">8</td>"
                         "<td class=\"num\">1</td><td class=\"num\">-3</td><td class=\"num\">1.5e+21</td>"))
       << page;
   // The rows: numbered, every value as the CSV writes it, markup as text.

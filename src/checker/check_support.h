@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "checker/disc_checks.h"
 #include "checker/findings.h"
+#include "checker/table_reads.h"
 #include "host/host.h"
 #include "tools_shared/disc_files.h"
 #include "tools_shared/picture_decode.h"

@@ -9,13 +9,12 @@
 
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "checker/findings.h"
-#include "readers/table_file.h"
+#include "checker/table_reads.h"
 
 namespace checker {
 
@@ -32,10 +31,6 @@ struct StartPageDrift {
   std::vector<std::string> gone;   // links it has that a fresh one would not
   std::vector<std::string> added;  // links a fresh one would have that it lacks
 };
-// The disc's table files as the checker has read them, by their paths
-// relative to the root ("/"-separated, as stored): a comparison that needs
-// their sheets and tables takes them from here instead of reading them again.
-using TableReads = std::map<std::string, tables::TableFileRead>;
 using StartPageDriftFn =
     std::function<StartPageDrift(const std::string& root, const TableReads* tables)>;
 
