@@ -283,7 +283,7 @@ TEST(TablesPages, AFreshStartPageIsNotStale) {
   EXPECT_EQ(htmlLinks(startpage::MakePages(startpage::ReadDisc(root, startpage::TableDetail::kLinks))),
             full);
   startpage::KnownTableReads known;
-  for (const std::string& path : startpage::FindTableFiles(root)) {
+  for (const std::string& path : tables::FindTableFiles(root, "start")) {
     struct None : tables::TableSink {
       void BeginTable(const std::string&, const std::vector<tables::Column>&, std::size_t) override {}
       void Row(const std::vector<tables::Cell>&) override {}
@@ -306,7 +306,7 @@ TEST(TablesPages, AFreshStartPageIsNotStale) {
     EXPECT_TRUE(fresh.added.empty()) << fresh.added.front();
   }
   // The pages' own CSV files are no tables of the disc.
-  EXPECT_EQ(startpage::FindTableFiles(root).size(), 6u);
+  EXPECT_EQ(tables::FindTableFiles(root, "start").size(), 6u);
 
   disc.Write(MenuPath(0), Fixture("sheets.xls"));
   const startpage::Staleness stale = startpage::CompareWithDisc(root);

@@ -28,33 +28,7 @@ namespace fs = std::filesystem;
 // At most this many sheets or tables are named in a file's information line.
 constexpr std::size_t kMaxTablesNamed = 20;
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 // The table files under `root`, relative to it and "/"-separated, sorted.
-std::vector<std::string> FindTableFiles(const std::string& root) {
-  std::vector<std::string> found;
-  const fs::path base = root.empty() ? fs::path(".") : fs::path(root);
-  std::error_code ec;
-  fs::recursive_directory_iterator it(base, fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code typeError;
-    if (it.depth() == 0 && Lower(name) == "start" && it->is_directory(typeError)) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (tables::TableFileKindOf(name) != tables::TableFileKind::kNone &&
-        it->is_regular_file(typeError)) {
-      found.push_back(it->path().lexically_relative(base).generic_string());
-    }
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
 
 // Counts each table's rows as the reader hands them on; keeps no cell.
 class RowCounter : public tables::TableSink {
@@ -100,7 +74,8 @@ std::string Contents(bool workbook, const std::vector<RowCounter::Counted>& foun
 
 void CheckTablesTo(const std::string& root, const CheckOptions& options, FindingSink& out,
                    TableReads* reads) {
-  const std::vector<std::string> files = FindTableFiles(root);
+  // The start page's own folder, start/, is not looked into.
+  const std::vector<std::string> files = tables::FindTableFiles(root, "start");
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (options.progress) options.progress("field-data tables", i, files.size());
     const std::string& file = files[i];

@@ -1,5 +1,7 @@
 #include "readers/table_file.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "readers/database.h"
@@ -113,6 +115,32 @@ TableFileRead ReadTableFileIsolated(const std::string& hostPath, TableSink& sink
   SummarySink summary(sink, read.tables);
   ReplayTableStream(result.output, &summary, end);
   return read;
+}
+
+std::vector<std::string> FindTableFiles(const std::string& root, std::string_view skippedFolder) {
+  namespace fs = std::filesystem;
+  const auto sameNoCase = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+             return lower(x) == lower(y);
+           });
+  };
+  std::vector<std::string> found;
+  const fs::path base = root.empty() ? fs::path(".") : fs::path(root);
+  std::error_code ec;
+  fs::recursive_directory_iterator it(base, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code typeError;
+    if (it.depth() == 0 && sameNoCase(name, skippedFolder) && it->is_directory(typeError)) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (TableFileKindOf(name) != TableFileKind::kNone && it->is_regular_file(typeError))
+      found.push_back(it->path().lexically_relative(base).generic_string());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 }  // namespace tables

@@ -43,6 +43,13 @@ struct TableFileRead {
   bool ok() const { return problem == TableProblem::kNone; }
 };
 
+// The table files under `root` (a disc folder, "" for the current one), in
+// any letter case, relative to it, "/"-separated and sorted; a folder named
+// `skippedFolder` (any letter case) at the top is not looked into: the
+// start page's own. Both the start page and the checker find them so, and
+// key what they read by these paths.
+std::vector<std::string> FindTableFiles(const std::string& root, std::string_view skippedFolder);
+
 // Reads the file at `hostPath` in this process with the reader its name
 // asks for. For tests, fuzzing and benchmarks; the tools read the disc's
 // files with ReadTableFileIsolated.

@@ -22,12 +22,6 @@ using tables::Cell;
 // tables are in it.
 constexpr std::string_view kPagesFolder = "start";
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 std::string NameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -183,25 +177,6 @@ std::vector<TableView> Outlines(const tables::TableFileRead& read) {
 
 }  // namespace
 
-std::vector<std::string> FindTableFiles(const std::string& root) {
-  std::vector<std::string> found;
-  const fs::path base = root.empty() ? fs::path(".") : fs::path(root);
-  std::error_code ec;
-  fs::recursive_directory_iterator it(base, fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code typeError;
-    if (it.depth() == 0 && Lower(name) == kPagesFolder && it->is_directory(typeError)) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (tables::TableFileKindOf(name) != tables::TableFileKind::kNone &&
-        it->is_regular_file(typeError))
-      found.push_back(it->path().lexically_relative(base).generic_string());
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
 
 std::vector<TableFileView> ReadTables(const std::string& root,
                                       const std::vector<MenuTableFile>& menu, TableDetail detail,
@@ -217,7 +192,7 @@ std::vector<TableFileView> ReadTables(const std::string& root,
     if (file.present) listed.insert(file.path);
   }
   if (detail == TableDetail::kNone) return files;
-  for (std::string& path : FindTableFiles(root)) {
+  for (std::string& path : tables::FindTableFiles(root, kPagesFolder)) {
     if (listed.count(path)) continue;
     TableFileView& view = files.emplace_back();
     view.label = host::ToDisplayUtf8(NameOf(path));

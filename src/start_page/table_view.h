@@ -88,8 +88,4 @@ std::vector<TableFileView> ReadTables(const std::string& root,
                                       const std::vector<MenuTableFile>& menu, TableDetail detail,
                                       const KnownTableReads* known = nullptr);
 
-// The table files under `root` but those in the start page's folder,
-// relative to it and "/"-separated, sorted.
-std::vector<std::string> FindTableFiles(const std::string& root);
-
 }  // namespace startpage
